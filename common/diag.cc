@@ -1,0 +1,113 @@
+#include "common/diag.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/output.h"
+#include "common/xalloc.h"
+
+char* program_name;
+
+void set_program_name(const char* path) {
+  // The name part follows the last backslash, slash or drive colon.
+  const char* name = path;
+  for (const char* p = path; *p; ++p)
+    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+  std::size_t length = std::strlen(name);
+  if (const char* dot = std::strrchr(name, '.')) length = dot - name;
+  if (length > 8) length = 8;
+  char* copy = static_cast<char*>(xalloc(length + 1));
+  std::memcpy(copy, name, length);
+  copy[length] = '\0';
+  program_name = copy;
+}
+
+ReportText::~ReportText() {
+  if (text_ != inline_) std::free(text_);
+}
+
+void ReportText::add(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  add_v(format, args);
+  va_end(args);
+}
+
+void ReportText::add_v(const char* format, va_list args) {
+  va_list again;
+  va_copy(again, args);
+  int wanted = std::vsnprintf(text_ + length_, capacity_ - length_, format, args);
+  if (wanted < 0) {
+    va_end(again);
+    return;
+  }
+  std::size_t need = length_ + static_cast<std::size_t>(wanted) + 1;
+  if (need > capacity_) {
+    char* bigger = static_cast<char*>(std::malloc(need));
+    if (bigger == nullptr) {  // keep what fitted: a cut report beats none
+      length_ = capacity_ - 1;
+      va_end(again);
+      return;
+    }
+    std::memcpy(bigger, text_, length_);
+    if (text_ != inline_) std::free(text_);
+    text_ = bigger;
+    capacity_ = need;
+    std::vsnprintf(text_ + length_, capacity_ - length_, format, again);
+  }
+  length_ += static_cast<std::size_t>(wanted);
+  va_end(again);
+}
+
+void ReportText::finish(int status) { exit_with_report(text_, length_, status); }
+
+void fatal(const char* format, ...) {
+  ReportText report;
+  report.add("\nError %s: ", program_name);
+  va_list args;
+  va_start(args, format);
+  report.add_v(format, args);
+  va_end(args);
+  report.add("\n\n");
+  report.finish(1);
+}
+
+namespace {
+
+void write_all(int fd, const char* text, std::size_t length) {
+  while (length > 0) {
+    ssize_t n = ::write(fd, text, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    text += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+[[noreturn]] void default_report(const char* text, std::size_t length,
+                                 int status) {
+  output_try_flush();
+  write_all(STDERR_FILENO, text, length);
+  std::exit(status);
+}
+
+ReportHandler report_handler = default_report;
+
+}  // namespace
+
+ReportHandler set_report_handler(ReportHandler handler) {
+  ReportHandler previous = report_handler;
+  report_handler = handler ? handler : default_report;
+  return previous;
+}
+
+void exit_with_report(const char* text, std::size_t length, int status) {
+  report_handler(text, length, status);
+  std::abort();  // a handler must not return
+}

@@ -1,0 +1,53 @@
+// Reports shared by runemap and runeform: the program name that heads every
+// report, the plain error layout, and the one road by which every report
+// leaves the process.
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+
+// File-name part of the invocation path, extension dropped, at most 8
+// characters. Set once at start-up, never released.
+extern char* program_name;
+
+void set_program_name(const char* invocation_path);
+
+// The text of one report, built piece by piece and then handed to
+// exit_with_report. It lives in malloc'd memory (or a small inline buffer)
+// so that it still works once operator new has given up.
+class ReportText {
+ public:
+  ReportText() = default;
+  ReportText(const ReportText&) = delete;
+  ReportText& operator=(const ReportText&) = delete;
+  ~ReportText();
+
+  void add(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void add_v(const char* format, va_list args);
+  [[noreturn]] void finish(int status);
+
+ private:
+  char inline_[512];
+  char* text_ = inline_;
+  std::size_t length_ = 0;
+  std::size_t capacity_ = sizeof inline_;
+};
+
+// Writes "\nError <program_name>: <message>\n\n" to the standard error
+// stream and ends the process with status 1.
+[[noreturn]] void fatal(const char* format, ...)
+    __attribute__((format(printf, 1, 2)));
+
+// Ends the process with `status` after writing `text` (exactly those bytes)
+// to the standard error stream. fatal, usage texts and the converter's
+// scanner failures all leave through here.
+[[noreturn]] void exit_with_report(const char* text, std::size_t length,
+                                   int status);
+
+// What exit_with_report does. The default flushes pending standard output
+// (ignoring write errors: a report is already on its way), writes the text
+// to the standard error stream and exits. In-process tests and fuzz targets
+// install a handler that throws or jumps back instead; it must not return.
+using ReportHandler = void (*)(const char* text, std::size_t length,
+                               int status);
+ReportHandler set_report_handler(ReportHandler handler);

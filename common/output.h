@@ -1,0 +1,42 @@
+// Standard output through one buffer of our own: converted text is written
+// a byte, a run or a fill at a time without a library call per character.
+// Any failed write ends the process with "Writing output: <system text>".
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 16;
+
+struct OutputBuffer {
+  std::size_t used = 0;
+  char data[OUTPUT_BUFFER_SIZE];
+};
+extern OutputBuffer output_buffer;
+
+// Writes out what the buffer holds; reports a failure with fatal.
+void output_flush();
+// The same, but a failure only empties the buffer and returns false (errno
+// set). For the way out after another report.
+bool output_try_flush();
+// Sends what is flushed to `sink` instead of standard output (null: back to
+// standard output). For in-process tests.
+void output_capture(std::string* sink);
+
+void output_write_slow(const char* bytes, std::size_t length);
+void output_fill(char c, std::size_t count);
+
+inline void output_byte(unsigned char c) {
+  if (output_buffer.used == OUTPUT_BUFFER_SIZE) output_flush();
+  output_buffer.data[output_buffer.used++] = static_cast<char>(c);
+}
+
+inline void output_write(const char* bytes, std::size_t length) {
+  if (length <= OUTPUT_BUFFER_SIZE - output_buffer.used) {
+    std::memcpy(output_buffer.data + output_buffer.used, bytes, length);
+    output_buffer.used += length;
+  } else {
+    output_write_slow(bytes, length);
+  }
+}

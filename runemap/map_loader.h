@@ -1,0 +1,34 @@
+// Map files: the text format that defines what characters are written as.
+//
+//   # comment                      (blank lines and comments are counted)
+//   0xE4 ae                        symbol line: a number, then the text
+//   D U+0300 U+036F #skip#         range line: two numbers and an action
+//   d 0x100 0xFFFF unsigned &#%u;  ... or a width word and a template
+//   I greek.map                    include line: load another map file
+//
+// Lines are read in pieces of at most 2047 bytes; a line ends at its first
+// NUL. Names use the backslash as directory separator; a bare name that
+// cannot be opened is looked for in the include directory (the default
+// "c:\runes\" for files named on the command line).
+#pragma once
+
+#include <cstdio>
+
+constexpr int MAX_MAP_DEPTH = 10;
+constexpr char DEFAULT_MAP_DIR[] = "c:\\runes\\";
+
+// Loads a map file and everything it includes, handing each definition to
+// the output tables in file order. Every error ends the run.
+void load_map_file(const char* path, const char* default_dir, int depth);
+
+// How the loader opens a map file by name: a stream, or null with errno set.
+// The default opens the name as written and then, for a name with a
+// backslash, as the native path that native_map_path gives.
+using MapOpener = std::FILE* (*)(const char* name);
+MapOpener set_map_opener(MapOpener opener);
+
+// The file name part of a path: what follows its last backslash.
+const char* file_name_part(const char* path);
+// A new string with the path up to and including its last backslash, or
+// null when it has none.
+char* directory_part(const char* path);

@@ -1,0 +1,31 @@
+#include "runemap/map_path.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include "runemap/map_loader.h"
+
+std::string installed_map_dir() {
+  static const std::string dir = [] {
+    char exe[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return std::string("/usr/local/share/runemap/");
+    std::string path(exe, static_cast<std::size_t>(n));
+    path.erase(path.rfind('/') + 1);  // the bin/ directory, with its '/'
+    return path + "../share/runemap/";
+  }();
+  return dir;
+}
+
+std::string native_map_path(const char* name) {
+  std::string native;
+  constexpr std::size_t prefix = sizeof DEFAULT_MAP_DIR - 1;
+  if (strncasecmp(name, DEFAULT_MAP_DIR, prefix) == 0) {
+    native = installed_map_dir();
+    name += prefix;
+  }
+  for (; *name; ++name) native.push_back(*name == '\\' ? '/' : *name);
+  return native;
+}

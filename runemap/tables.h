@@ -1,0 +1,96 @@
+// The output tables: what the converter writes for every decoded character.
+//
+//   ByteTable    code points 0..255: a text per value (or the byte itself)
+//                and a note flag; one index per character.
+//   SymbolTable  single mappings from 256 up, sorted once all map files are
+//                loaded and searched by binary search.
+//   RangeTable   range rules from 256 up; the newest range holding a value
+//                decides, searched from the back.
+//
+// For 0..255 the latest definition of either kind fills the slot; from 256
+// up a single mapping beats every range rule.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/output.h"
+#include "runemap/runemap.h"
+#include "runemap/template.h"
+
+enum MapAction : int {
+  ACTION_ECHO = 0,   // the value as one byte (0..255 only)
+  ACTION_SPACE = 1,  // one space
+  ACTION_SKIP = 2,   // nothing
+  ACTION_FORMAT = 3  // a template applied to the value
+};
+
+struct ByteTable {
+  const char* byte_text[256];  // null: write the byte itself
+  std::uint32_t byte_length[256];
+  bool byte_note[256];
+};
+
+struct SymbolEntry {
+  CodePoint code_point;
+  std::uint32_t sequence;  // order of definition over the whole run
+  const char* replacement;
+  std::uint32_t length;
+};
+
+struct SymbolTable {
+  SymbolEntry* entries = nullptr;
+  std::size_t used = 0;
+  std::size_t capacity = 0;
+  std::uint32_t next_sequence = 0;
+};
+
+struct RangeEntry {
+  CodePoint first_code;
+  CodePoint last_code;
+  MapAction action;
+  FormatWidth width;      // ACTION_FORMAT only
+  const char* format;     // ACTION_FORMAT only: the template as written
+  const Template* parsed; // ACTION_FORMAT only
+};
+
+struct RangeTable {
+  RangeEntry* entries = nullptr;
+  std::size_t used = 0;
+  std::size_t capacity = 0;
+};
+
+extern ByteTable byte_table;
+extern SymbolTable symbol_table;
+extern RangeTable range_table;
+
+// Empties all three tables (the storage is not reused; nothing is freed).
+void clear_tables();
+void install_defaults();
+
+// `file_name` (null for the built-in ones) and `line_no` name the map file
+// line for reports.
+void define_symbol(const char* file_name, long line_no, CodePoint code_point,
+                   const char* replacement);
+void define_range(const char* file_name, long line_no, CodePoint first_code,
+                  CodePoint last_code, MapAction action, FormatWidth width,
+                  const char* format);
+void finish_symbols();
+
+void note_code_point(CodePoint code_point);
+void put_code_point_above_255(CodePoint code_point);
+
+inline void put_byte(unsigned char byte) {
+  if (byte_table.byte_note[byte]) note_code_point(byte);
+  if (byte_table.byte_text[byte] == nullptr)
+    output_byte(byte);
+  else
+    output_write(byte_table.byte_text[byte], byte_table.byte_length[byte]);
+}
+
+inline void put_code_point(CodePoint code_point) {
+  if (code_point < 256)
+    put_byte(static_cast<unsigned char>(code_point));
+  else
+    put_code_point_above_255(code_point);
+}

@@ -1,0 +1,49 @@
+// Output templates of range rules, such as "[U+%04X]" or "&#x%lX;".
+//
+// A template is literal text, "%%" for a percent sign, and at most one
+// conversion: "%", flags from "-+ #0", an optional decimal field width, an
+// optional "." precision, an optional length "hh", "h", "l" or "ll", and one
+// of d i o u x X c. It is parsed once, when its range is defined, and then
+// formatted here without the C library, so a template from a map file can
+// never make printf read or write memory.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "runemap/runemap.h"
+
+enum FormatWidth : int { WIDTH_UCHAR = 0, WIDTH_UNSIGNED = 1, WIDTH_ULONG = 2 };
+
+enum class LengthModifier { NONE, HH, H, L, LL };
+
+struct Conversion {
+  bool left = false;   // '-'
+  bool plus = false;   // '+'
+  bool space = false;  // ' '
+  bool alternate = false;  // '#'
+  bool zero = false;   // '0'
+  std::size_t field_width = 0;
+  bool has_precision = false;
+  std::size_t precision = 0;
+  LengthModifier length = LengthModifier::NONE;
+  char letter = 0;  // d i o u x X c
+};
+
+struct Template {
+  std::string head;  // literal text before the conversion, "%%" undone
+  bool has_conversion = false;
+  Conversion conversion;
+  std::string tail;  // literal text after it
+};
+
+// False when the text is not a template of the form above.
+bool parse_template(const char* text, Template* out);
+
+// Applies the template to the number that `width` takes from the code
+// point: the low 8 bits, the low 16 bits or all 32 bits, handed to the
+// conversion as the type its length asks for. Every byte produced is
+// written, a NUL from %c included.
+void format_to_output(const Template& t, FormatWidth width, CodePoint value);
+std::string format_to_string(const Template& t, FormatWidth width,
+                             CodePoint value);
