@@ -1,0 +1,168 @@
+// runemap end to end: command line, reports, UTF-8 input through the
+// built-in tables, -w notes, output errors.
+#include <signal.h>
+
+#include <string>
+
+#include "tests/runemap_case.h"
+
+namespace {
+
+const std::string kUsage =
+    "\nThis is runemap, version 1.0\n\n"
+    "Usage: runemap -7|-8 [-f mapfile] [-v] [-w] [infile]\n\n"
+    "  -7 : Input is UTF-7\n"
+    "  -8 : Input is UTF-8\n"
+    "  -f : File with definitions of the symbol mappings\n"
+    "       If multiple -f options are given, the files are processed in turn\n"
+    "  -v : Verbose\n"
+    "  -w : Warning messages\n\n";
+
+TEST(CommandLine, OptionsAndReports) {
+  const std::string map = "0x41 a\n";
+  check_cases({
+      {"no encoding", {}, "x", "", report("Missing option '-7' or '-8'"), 1},
+      {"unknown option -", {"-8", "-"}, "x", "", kUsage, 1},
+      {"unknown option --", {"--", "-8"}, "x", "", kUsage, 1},
+      {"unknown option -V", {"-V"}, "x", "", kUsage, 1},
+      {"unknown option -F", {"-8", "-F"}, "x", "", kUsage, 1},
+      {"unknown option -7x", {"-7x"}, "x", "", kUsage, 1},
+      {"option after the file", {"in.txt", "-8"}, "", "", kUsage, 1, {{"in.txt", "A"}}},
+      {"-f last", {"-8", "-f"}, "x", "", report("Missing argument for option '-f'"), 1},
+      {"missing file before missing encoding", {"nope.txt"}, "", "",
+       report("Opening file \"nope.txt\": No such file or directory\n"), 1},
+      {"empty file name", {"-8", ""}, "", "", report("Opening file \"\": No such file or directory\n"), 1},
+      {"-7 -8 is UTF-8", {"-7", "-8"}, "+AGE-\xC3\xA9", "+AGE-\xE9"},
+      {"-8 -7 is UTF-7", {"-8", "-7"}, "+AGE-\xC3\xA9", "a\xC3\xA9"},
+      {"named input file", {"-8", "in.txt"}, "ignored", "caf\xE9\n", "", 0, {{"in.txt", "caf\xC3\xA9\n"}}},
+      {"-fNAME", {"-fm.map", "-8"}, "A", "a", "", 0, {{"m.map", map}}},
+      {"-f NAME", {"-f", "m.map", "-8"}, "A", "a", "", 0, {{"m.map", map}}},
+      {"-foo loads oo", {"-foo", "-8"}, "A", "a", "", 0, {{"oo", map}}},
+      {"-f -v loads a file named -v", {"-f", "-v", "-8"}, "A", "a", "", 0, {{"-v", map}}},
+      {"map error before a later bad option", {"-f", "bad.map", "-X"}, "", "",
+       report("Missing value in \"bad.map\", line 1"), 1, {{"bad.map", "x\n"}}},
+      {"empty argument ends the options", {"-8", "", "-w"}, "", "", kUsage, 1},
+  });
+}
+
+TEST(CommandLine, CharacterDeviceOnStandardInputGivesUsage) {
+  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"-8"}}) {
+    RunOptions options;
+    options.stdin_path = "/dev/null";
+    RunResult r = run_program(RUNEMAP_BIN, args, options);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, kUsage);
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
+TEST(CommandLine, ProgramNameIsTheFileNamePartCutToEightCharacters) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"/usr/local/bin/runemap", "runemap"},
+      {"C:\\TOOLS\\RUNEMAP.EXE", "RUNEMAP"},
+      {"./convert-everything.v2", "convert-"},
+      {"a:b", "b"},
+  };
+  for (const auto& [argv0, name] : cases) {
+    RunOptions options;
+    options.stdin_bytes = "x";
+    options.argv0 = argv0;
+    RunResult r = run_program(RUNEMAP_BIN, {}, options);
+    EXPECT_EQ(r.err, "\nError " + name + ": Missing option '-7' or '-8'\n\n") << argv0;
+    options.argv0 = argv0;
+    r = run_program(RUNEMAP_BIN, {"-X"}, options);
+    EXPECT_NE(r.err.find("Usage: " + name + " -7|-8"), std::string::npos) << argv0;
+  }
+}
+
+TEST(CommandLine, DirectoryAsInputIsAReadFailureOfTheScanner) {
+  TempDir dir;
+  RunResult r = run_runemap({"-8", dir.path()}, "", dir);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "input in flex scanner failed\n");
+  EXPECT_EQ(r.status, 2);
+}
+
+TEST(Output, WriteErrorIsReported) {
+  RunOptions options;
+  options.stdin_bytes = "some text\n";
+  options.stdout_path = "/dev/full";
+  RunResult r = run_program(RUNEMAP_BIN, {"-8"}, options);
+  EXPECT_EQ(r.err, report("Writing output: No space left on device"));
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST(Output, ClosedPipeEndsQuietly) {
+  // A reader that goes away ends the converter by SIGPIPE, like any filter.
+  TempDir dir;
+  std::string big = dir.write("big.txt", std::string(1 << 22, 'x'));
+  std::string script = dir.write(
+      "pipe.sh", std::string("'") + RUNEMAP_BIN + "' -8 '" + big + "' 2>'" + dir.path() +
+                     "/err' | head -c 1 >/dev/null; echo ${PIPESTATUS[0]}\n");
+  FILE* shell = popen(("bash '" + script + "'").c_str(), "r");
+  ASSERT_NE(shell, nullptr);
+  char status[16] = {};
+  ASSERT_NE(fgets(status, sizeof status, shell), nullptr);
+  pclose(shell);
+  EXPECT_EQ(std::stoi(status), 128 + SIGPIPE);
+  EXPECT_EQ(read_file(dir.path() + "/err"), "");
+}
+
+// Every code point class of the built-in tables, decoded from UTF-8.
+TEST(DefaultTables, EachClassOfCodePoint) {
+  check_cases({
+      {"ASCII", {"-8"}, "A~ ", "A~ "},
+      {"Latin-1 as one byte each", {"-8"}, "\xC3\xA9\xC2\xA0\xC3\xBF", "\xE9\xA0\xFF"},
+      {"tab, newline, form feed, return", {"-8"}, "\t\n\f\r", "\t\n\f\r"},
+      {"other controls", {"-8"}, std::string("\x00\x01\x0B\x1B\x1F", 5),
+       "[U+0000][U+0001][U+000B][U+001B][U+001F]"},
+      {"DEL and C1 controls", {"-8"}, "\x7F\xC2\x80\xC2\x9F", "[U+007F][U+0080][U+009F]"},
+      {"BMP", {"-8"}, "\xC4\x80\xE2\x82\xAC\xEF\xBF\xBF", "[U+0100][U+20AC][U+FFFF]"},
+      {"beyond the BMP", {"-8"}, "\xF0\x90\x80\x80\xF0\x9F\x98\x80\xFD\xBF\xBF\xBF\xBF\xBF",
+       "[U+00010000][U+0001F600][U+7FFFFFFF]"},
+  });
+}
+
+// The scanner's cuts, seen through the default tables, which write 80..9F as
+// [U+00XX] whether they arrive as a byte or as a decoded value.
+TEST(Utf8Input, MalformedSequencesAreCutIntoBytesAndValues) {
+  check_cases({
+      {"ASCII after a lead byte is a continuation", {"-8"}, "\xC3" "A", "\xC1"},
+      {"newline cuts a sequence", {"-8"}, "\xC3\n", "\xC3\n"},
+      {"lead byte at the end", {"-8"}, "\xC3", "\xC3"},
+      {"cut three-byte lead", {"-8"}, "\xE0" "A", "\xE0" "A"},
+      {"cut four-byte sequence", {"-8"}, "\xF0\x9F\x98\nA", "\xF0[U+009F][U+0098]\nA"},
+      {"lead byte as a continuation", {"-8"}, "\xC3\xC3\xA9", "\xC3\xA9"},
+      {"lead byte as a continuation, 3 bytes", {"-8"}, "\xE2\xE2\x82\xAC", "[U+2882]\xAC"},
+      {"NUL as a continuation", {"-8"}, std::string("\xC3\x00", 2), "\xC0"},
+      {"NUL alone", {"-8"}, std::string("\x00\xC3\xA9", 3), std::string("[U+0000]\xE9")},
+      {"overlong NUL", {"-8"}, "\xC0\x80", "[U+0000]"},
+      {"overlong A", {"-8"}, "\xC1\x81", "A"},
+      {"surrogate", {"-8"}, "\xED\xA0\x80", "[U+D800]"},
+      {"largest 4-byte", {"-8"}, "\xF7\xBF\xBF\xBF", "[U+001FFFFF]"},
+      {"5-byte", {"-8"}, "\xF8\x88\x80\x80\x80", "[U+00200000]"},
+      {"6-byte with ASCII tail", {"-8"}, "\xFC\xBF\xBF\xBF\xBF" "A", "[U+3FFFFFC1]"},
+      {"stray bytes", {"-8"}, "\x80\xFE\xFF", "[U+0080]\xFE\xFF"},
+      {"CRLF", {"-8"}, "a\r\nb", "a\r\nb"},
+      {"empty input", {"-8"}, "", ""},
+  });
+}
+
+TEST(Utf8Input, SequenceAcrossARefillDecodesWhole) {
+  std::string input = std::string(8191, 'a') + "\xE2\x82\xAC\n";
+  check_case({"straddles the first refill", {"-8"}, input, std::string(8191, 'a') + "[U+20AC]\n"});
+}
+
+TEST(Warnings, NoteLinesNameInputLineAndValue) {
+  check_cases({
+      {"stdin, line numbers from 1", {"-8", "-w"}, "\t\x01\n\n\xE2\x82\xAC\n", "\t[U+0001]\n\n[U+20AC]\n",
+       "(stdin):1: U+0001     1\n(stdin):3: U+20AC  8364\n"},
+      {"named file and a wide value", {"-w", "-8", "in.txt"}, "",
+       "[U+0001F600]", "in.txt:1: U+0001F600     128512\n", 0, {{"in.txt", "\xF0\x9F\x98\x80"}}},
+      {"-w anywhere among the options", {"-8", "-fm.map", "-w"}, "\xE2\x82\xAC\xE2\x80\x94",
+       "EUR[U+2014]", "(stdin):1: U+2014  8212\n", 0, {{"m.map", "0x20AC EUR\n"}}},
+      {"no note for mapped bytes", {"-8", "-w"}, "A\xC3\xA9\r\n", "A\xE9\r\n", ""},
+  });
+}
+
+}  // namespace
