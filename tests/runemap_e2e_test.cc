@@ -165,4 +165,19 @@ TEST(Warnings, NoteLinesNameInputLineAndValue) {
   });
 }
 
+TEST(Utf7Input, RunsThroughTheTables) {
+  check_cases({
+      {"plain text and escapes", {"-7"}, "Hi a+-b -+- --", "Hi a+b -+ --"},
+      {"units 0..255 use the byte table", {"-7"}, "+AGEA6QAB-", "a\xE9[U+0001]"},
+      {"BMP and unpaired surrogates", {"-7"}, "+ZeVnLIqe- +2D3eAA-", "[U+65E5][U+672C][U+8A9E] [U+D83D][U+DE00]"},
+      {"run ended by another byte, which is written", {"-7"}, "+AGE!+AGE\xE9", "a!a\xE9"},
+      {"bytes outside runs pass as themselves", {"-7"}, std::string("x\0y\xC3\xA9\x80", 6),
+       std::string("x[U+0000]y\xC3\xA9[U+0080]")},
+      {"malformed input is quiet", {"-7"}, "+A- +AG- + +AGEA- +", "   a "},
+      {"map files apply", {"-7", "-fm.map"}, "+IKw-", "EUR", "", 0, {{"m.map", "0x20AC EUR\n"}}},
+      {"notes count lines across runs", {"-7", "-w"}, "a\n+AAE\n+IKw-\n", "a\n[U+0001]\n[U+20AC]\n",
+       "(stdin):2: U+0001     1\n(stdin):3: U+20AC  8364\n"},
+  });
+}
+
 }  // namespace
