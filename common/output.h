@@ -27,6 +27,15 @@ void output_capture(std::string* sink);
 void output_write_slow(const char* bytes, std::size_t length);
 void output_fill(char c, std::size_t count);
 
+// Room for `length` bytes at the end of the buffer, to be filled and then
+// taken into the output with output_commit.
+inline char* output_reserve(std::size_t length) {
+  if (OUTPUT_BUFFER_SIZE - output_buffer.used < length) output_flush();
+  return output_buffer.data + output_buffer.used;
+}
+
+inline void output_commit(std::size_t length) { output_buffer.used += length; }
+
 inline void output_byte(unsigned char c) {
   if (output_buffer.used == OUTPUT_BUFFER_SIZE) output_flush();
   output_buffer.data[output_buffer.used++] = static_cast<char>(c);

@@ -7,7 +7,7 @@
 
 #include "common/diag.h"
 #include "common/output.h"
-#include "runemap/tables.h"
+#include "runemap/table_sink.h"
 
 std::uint32_t line_number = 1;
 
@@ -26,12 +26,6 @@ long read_fd(void* context, unsigned char* buffer, std::size_t size) {
     if (n >= 0 || errno != EINTR) return n;
   }
 }
-
-struct TableSink {
-  void byte(unsigned char b) { put_byte(b); }
-  void code_point(CodePoint c) { put_code_point(c); }
-  void flush() { output_flush(); }
-};
 
 }  // namespace
 

@@ -24,7 +24,10 @@
 //
 // The scanner is a template over its sink (byte(b), code_point(c), flush())
 // and reads through a ScanSource, so that tests can watch the calls and cut
-// the input into refills of any size.
+// the input into refills of any size. A sink that also has echo_run (the
+// output tables' sink) is handed whole runs of plain bytes at once, unless
+// the scanner is made with fast = false: that plain form is the reference
+// the fast one is tested against.
 #pragma once
 
 #include <cstddef>
@@ -59,8 +62,8 @@ int decode_input();
 template <class Sink>
 class Scanner {
  public:
-  Scanner(ScanSource source, Sink& sink, unsigned char* buffer)
-      : source_(source), sink_(sink), buf_(buffer) {}
+  Scanner(ScanSource source, Sink& sink, unsigned char* buffer, bool fast = true)
+      : source_(source), sink_(sink), buf_(buffer), fast_(fast) {}
 
   void run(InputEncoding enc) {
     condition_ = SC_INITIAL;
@@ -124,14 +127,29 @@ class Scanner {
   }
 
   bool whole_sequence(std::size_t n) {
+    if (pos_ + n <= end_) {
+      for (std::size_t k = 1; k < n; ++k)
+        if (buf_[pos_ + k] == '\n') return false;
+      return true;
+    }
     for (std::size_t k = 1; k < n; ++k)
       if (!have(k) || buf_[pos_ + k] == '\n') return false;
     return true;
   }
 
+  // Passes a run of plain bytes straight to the sink; true if any is left.
+  template <bool kUtf7>
+  bool skip_echo_run() {
+    if constexpr (requires { sink_.template echo_run<kUtf7>(buf_, end_); }) {
+      if (fast_) pos_ += sink_.template echo_run<kUtf7>(buf_ + pos_, end_ - pos_);
+    }
+    return pos_ < end_;
+  }
+
   void run_utf8() {
     static constexpr unsigned char lead_mask[7] = {0, 0, 0x1F, 0x0F, 0x07, 0x03, 0x01};
     while (have(0)) {
+      if (!skip_echo_run<false>()) continue;
       unsigned char b = buf_[pos_];
       std::size_t n = sequence_length(b);
       if (n > 1 && whole_sequence(n)) {
@@ -149,6 +167,7 @@ class Scanner {
   void run_utf7() {
     Utf7Accumulator acc;
     while (have(0)) {
+      if (condition_ == SC_UTF7_DIRECT && !skip_echo_run<true>()) continue;
       unsigned char b = buf_[pos_];
       if (condition_ == SC_UTF7_DIRECT) {
         if (b != '+') {
@@ -180,5 +199,6 @@ class Scanner {
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   bool at_end_ = false;
+  bool fast_;
   StartCondition condition_ = SC_INITIAL;
 };

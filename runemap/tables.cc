@@ -11,6 +11,9 @@
 #include "runemap/scanner.h"
 
 ByteTable byte_table;
+bool echo_plain_utf8[256];
+bool echo_plain_utf7[256];
+bool printable_plain;
 SymbolTable symbol_table;
 RangeTable range_table;
 
@@ -148,29 +151,41 @@ void finish_symbols() {
   for (SymbolEntry* e = begin; e != end; ++e)
     if (e + 1 == end || e[1].code_point != e->code_point) *kept++ = *e;
   symbol_table.used = static_cast<std::size_t>(kept - begin);
+
+  printable_plain = true;
+  for (unsigned b = 0; b < 256; ++b) {
+    bool plain = b < 0x80 && byte_table.byte_text[b] == nullptr && !byte_table.byte_note[b];
+    echo_plain_utf8[b] = plain;
+    echo_plain_utf7[b] = plain && b != '+';
+    if (b >= 0x20 && b < 0x7F && !plain) printable_plain = false;
+  }
 }
+
+std::FILE* note_stream = stderr;
 
 void note_code_point(CodePoint code_point) {
   if (!warnings) return;
   if (code_point < 0x10000)
-    std::fprintf(stderr, "%s:%lu: U+%04X %5u\n", input_name,
+    std::fprintf(note_stream, "%s:%lu: U+%04X %5u\n", input_name,
                  static_cast<unsigned long>(line_number), code_point, code_point);
   else
-    std::fprintf(stderr, "%s:%lu: U+%08lX %10lu\n", input_name,
+    std::fprintf(note_stream, "%s:%lu: U+%08lX %10lu\n", input_name,
                  static_cast<unsigned long>(line_number),
                  static_cast<unsigned long>(code_point),
                  static_cast<unsigned long>(code_point));
 }
 
 void put_code_point_above_255(CodePoint code_point) {
-  const SymbolEntry* begin = symbol_table.entries;
-  const SymbolEntry* end = begin + symbol_table.used;
-  const SymbolEntry* found = std::lower_bound(
-      begin, end, code_point,
-      [](const SymbolEntry& e, CodePoint c) { return e.code_point < c; });
-  if (found != end && found->code_point == code_point) {
-    output_write(found->replacement, found->length);
-    return;
+  if (symbol_table.used != 0) {
+    const SymbolEntry* begin = symbol_table.entries;
+    const SymbolEntry* end = begin + symbol_table.used;
+    const SymbolEntry* found = std::lower_bound(
+        begin, end, code_point,
+        [](const SymbolEntry& e, CodePoint c) { return e.code_point < c; });
+    if (found != end && found->code_point == code_point) {
+      output_write(found->replacement, found->length);
+      return;
+    }
   }
   note_code_point(code_point);
   for (std::size_t i = range_table.used; i-- > 0;) {

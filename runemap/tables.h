@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "common/output.h"
 #include "runemap/runemap.h"
@@ -61,6 +62,13 @@ struct RangeTable {
 };
 
 extern ByteTable byte_table;
+
+// Bytes below 0x80 that the byte table writes as themselves with no note,
+// for copying runs of them at once; in the UTF-7 table '+' is excluded.
+// printable_plain: all of 0x20..0x7E are. Set by finish_symbols.
+extern bool echo_plain_utf8[256];
+extern bool echo_plain_utf7[256];
+extern bool printable_plain;
 extern SymbolTable symbol_table;
 extern RangeTable range_table;
 
@@ -75,8 +83,13 @@ void define_symbol(const char* file_name, long line_no, CodePoint code_point,
 void define_range(const char* file_name, long line_no, CodePoint first_code,
                   CodePoint last_code, MapAction action, FormatWidth width,
                   const char* format);
+// Freezes the tables: sorts the SymbolTable keeping the newest entry of each
+// code point, and derives the echo_plain tables. No definition after this.
 void finish_symbols();
 
+// Where note lines go: the standard error stream (tests may point it
+// elsewhere).
+extern std::FILE* note_stream;
 void note_code_point(CodePoint code_point);
 void put_code_point_above_255(CodePoint code_point);
 

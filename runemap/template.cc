@@ -1,6 +1,8 @@
 #include "runemap/template.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cstdint>
 
 #include "common/output.h"
@@ -48,29 +50,55 @@ bool parse_conversion(const char*& p, Conversion* c) {
   }
 }
 
-// One formatted conversion, as the runs of bytes that make it up.
-struct Layout {
+// One formatted conversion as the runs of bytes that make it up; the digits
+// themselves are written by write_digits.
+struct Field {
   std::size_t spaces_before = 0;
   char prefix[2] = {};  // a sign, or "0x" / "0X"
   std::size_t prefix_length = 0;
   std::size_t zeros = 0;
-  char digits[24];  // the last digits_length bytes are used
-  std::size_t digits_length = 0;
+  std::uint64_t magnitude = 0;  // for %c: the byte
+  unsigned base = 10;           // 0 for %c
+  bool upper = false;
+  std::size_t digit_count = 0;
   std::size_t spaces_after = 0;
-
-  const char* digit_text() const { return digits + sizeof digits - digits_length; }
 };
 
-Layout lay_out(const Conversion& c, std::uint32_t number) {
-  Layout out;
-  std::uint64_t magnitude;
+std::size_t count_digits(std::uint64_t m, unsigned base) {
+  std::size_t n = 0;
+  if (base == 16) {
+    for (; m != 0; m >>= 4) ++n;
+  } else if (base == 8) {
+    for (; m != 0; m >>= 3) ++n;
+  } else {
+    for (; m != 0; m /= 10) ++n;
+  }
+  return n;
+}
+
+// Writes the field's digits so that the last one ends just before `end`.
+void write_digits(const Field& f, char* end) {
+  std::uint64_t m = f.magnitude;
+  if (f.base == 0) {
+    end[-1] = static_cast<char>(m);
+  } else if (f.base == 16) {
+    const char* set = f.upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    for (std::size_t i = 0; i < f.digit_count; ++i, m >>= 4) *--end = set[m & 15];
+  } else if (f.base == 8) {
+    for (std::size_t i = 0; i < f.digit_count; ++i, m >>= 3) *--end = static_cast<char>('0' + (m & 7));
+  } else {
+    for (std::size_t i = 0; i < f.digit_count; ++i, m /= 10) *--end = static_cast<char>('0' + m % 10);
+  }
+}
+
+Field lay_out(const Conversion& c, std::uint32_t number) {
+  Field f;
   bool negative = false;
-  unsigned base = 10;
-  const char* digit_set = "0123456789abcdef";
   switch (c.letter) {
     case 'c':
-      out.digits[sizeof out.digits - 1] = static_cast<char>(number & 0xFF);
-      out.digits_length = 1;
+      f.base = 0;
+      f.magnitude = number & 0xFF;
+      f.digit_count = 1;
       break;
     case 'd':
     case 'i': {
@@ -82,52 +110,48 @@ Layout lay_out(const Conversion& c, std::uint32_t number) {
         default: s = number; break;
       }
       negative = s < 0;
-      magnitude = negative ? static_cast<std::uint64_t>(-s) : static_cast<std::uint64_t>(s);
+      f.magnitude = negative ? static_cast<std::uint64_t>(-s) : static_cast<std::uint64_t>(s);
       break;
     }
     default:
       switch (c.length) {
-        case LengthModifier::HH: magnitude = static_cast<unsigned char>(number); break;
-        case LengthModifier::H: magnitude = static_cast<unsigned short>(number); break;
-        default: magnitude = number; break;
+        case LengthModifier::HH: f.magnitude = static_cast<unsigned char>(number); break;
+        case LengthModifier::H: f.magnitude = static_cast<unsigned short>(number); break;
+        default: f.magnitude = number; break;
       }
-      if (c.letter == 'o') base = 8;
-      if (c.letter == 'x') base = 16;
-      if (c.letter == 'X') base = 16, digit_set = "0123456789ABCDEF";
+      if (c.letter == 'o') f.base = 8;
+      if (c.letter == 'x' || c.letter == 'X') f.base = 16;
+      f.upper = c.letter == 'X';
       break;
   }
-  if (c.letter != 'c') {
-    char* end = out.digits + sizeof out.digits;
-    for (std::uint64_t m = magnitude; m != 0; m /= base)
-      *--end = digit_set[m % base], ++out.digits_length;
-    if (magnitude == 0 && !(c.has_precision && c.precision == 0))
-      *--end = '0', ++out.digits_length;
-    if (c.has_precision && c.precision > out.digits_length)
-      out.zeros = c.precision - out.digits_length;
-    if (c.alternate && c.letter == 'o' && out.zeros == 0 &&
-        (out.digits_length == 0 || *end != '0'))
-      out.zeros = 1;
-    if (c.alternate && base == 16 && magnitude != 0) {
-      out.prefix[0] = '0';
-      out.prefix[1] = c.letter;
-      out.prefix_length = 2;
+  if (f.base != 0) {
+    f.digit_count = count_digits(f.magnitude, f.base);
+    if (f.magnitude == 0 && !(c.has_precision && c.precision == 0)) f.digit_count = 1;
+    if (c.has_precision && c.precision > f.digit_count) f.zeros = c.precision - f.digit_count;
+    // '#' with o: the first digit is a zero.
+    if (c.alternate && f.base == 8 && f.zeros == 0 && (f.digit_count == 0 || f.magnitude != 0))
+      f.zeros = 1;
+    if (c.alternate && f.base == 16 && f.magnitude != 0) {
+      f.prefix[0] = '0';
+      f.prefix[1] = c.letter;
+      f.prefix_length = 2;
     }
     if (c.letter == 'd' || c.letter == 'i') {
       char sign = negative ? '-' : c.plus ? '+' : c.space ? ' ' : 0;
-      if (sign) out.prefix[0] = sign, out.prefix_length = 1;
+      if (sign) f.prefix[0] = sign, f.prefix_length = 1;
     }
   }
-  std::size_t body = out.prefix_length + out.zeros + out.digits_length;
+  std::size_t body = f.prefix_length + f.zeros + f.digit_count;
   if (c.field_width > body) {
     std::size_t pad = c.field_width - body;
     if (c.left)
-      out.spaces_after = pad;
-    else if (c.zero && !c.has_precision && c.letter != 'c')
-      out.zeros += pad;
+      f.spaces_after = pad;
+    else if (c.zero && !c.has_precision && f.base != 0)
+      f.zeros += pad;
     else
-      out.spaces_before = pad;
+      f.spaces_before = pad;
   }
-  return out;
+  return f;
 }
 
 std::uint32_t take_number(FormatWidth width, CodePoint value) {
@@ -139,17 +163,19 @@ std::uint32_t take_number(FormatWidth width, CodePoint value) {
   return value;
 }
 
-// Sink: put(bytes, length) and fill(byte, count).
+// Sink: put(bytes, length) and fill(byte, count). For any template size.
 template <class Sink>
 void emit(const Template& t, FormatWidth width, CodePoint value, Sink& sink) {
   sink.put(t.head.data(), t.head.size());
   if (t.has_conversion) {
-    Layout l = lay_out(t.conversion, take_number(width, value));
-    sink.fill(' ', l.spaces_before);
-    sink.put(l.prefix, l.prefix_length);
-    sink.fill('0', l.zeros);
-    sink.put(l.digit_text(), l.digits_length);
-    sink.fill(' ', l.spaces_after);
+    Field f = lay_out(t.conversion, take_number(width, value));
+    char digits[24];
+    write_digits(f, digits + sizeof digits);
+    sink.fill(' ', f.spaces_before);
+    sink.put(f.prefix, f.prefix_length);
+    sink.fill('0', f.zeros);
+    sink.put(digits + sizeof digits - f.digit_count, f.digit_count);
+    sink.fill(' ', f.spaces_after);
   }
   sink.put(t.tail.data(), t.tail.size());
 }
@@ -164,6 +190,61 @@ struct StringSink {
   void put(const char* bytes, std::size_t n) { text.append(bytes, n); }
   void fill(char c, std::size_t n) { text.append(n, c); }
 };
+
+// The small form writes straight into reserved output space in steps of 16
+// bytes, running past the end of each piece into space the next piece (or
+// the reserve's slack) covers; no piece of a small template exceeds 128.
+constexpr std::size_t SMALL_RESERVE = 3 * (128 + 16);
+
+char* put16(char* p, const char* bytes, std::size_t n) {
+  for (std::size_t i = 0; i < n; i += 16) std::memcpy(p + i, bytes + i, 16);
+  return p + n;
+}
+
+char* fill16(char* p, char c, std::size_t n) {
+  if (n <= 16)
+    std::memset(p, c, 16);
+  else
+    std::memset(p, c, n);
+  return p + n;
+}
+
+char* put_plain_number(const Conversion& c, std::uint32_t n, char* p) {
+  if (c.length == LengthModifier::HH) n &= 0xFF;
+  if (c.length == LengthModifier::H) n &= 0xFFFF;
+  std::size_t digits = 1;
+  if (c.letter == 'u') {
+    for (std::uint32_t rest = n; rest >= 10; rest /= 10) ++digits;
+  } else if (n != 0) {
+    digits = static_cast<std::size_t>(35 - __builtin_clz(n)) / 4;
+  }
+  if (c.field_width > digits) p = fill16(p, c.zero ? '0' : ' ', c.field_width - digits);
+  char* end = p + digits;
+  if (c.letter == 'u') {
+    for (char* q = end; q != p; n /= 10) *--q = static_cast<char>('0' + n % 10);
+  } else {
+    const char* set = c.letter == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+    for (char* q = end; q != p; n >>= 4) *--q = set[n & 15];
+  }
+  return end;
+}
+
+void emit_small(const Template& t, FormatWidth width, CodePoint value) {
+  char* start = output_reserve(SMALL_RESERVE);
+  char* p = put16(start, t.small_head, t.head.size());
+  if (t.plain_number) {
+    p = put_plain_number(t.conversion, take_number(width, value), p);
+  } else if (t.has_conversion) {
+    Field f = lay_out(t.conversion, take_number(width, value));
+    p = fill16(p, ' ', f.spaces_before);
+    std::memcpy(p, f.prefix, 2);
+    p = fill16(p + f.prefix_length, '0', f.zeros) + f.digit_count;
+    write_digits(f, p);
+    p = fill16(p, ' ', f.spaces_after);
+  }
+  p = put16(p, t.small_tail, t.tail.size());
+  output_commit(static_cast<std::size_t>(p - start));
+}
 
 }  // namespace
 
@@ -184,12 +265,28 @@ bool parse_template(const char* text, Template* out) {
       literal = &out->tail;
     }
   }
+  // A field is at most its width, or a sign or prefix, the precision's
+  // zeros and 22 digits (octal of 64 bits); keep well inside the buffer.
+  const Conversion& c = out->conversion;
+  std::size_t field = std::max(c.field_width, 2 + c.precision + 22);
+  out->small = field <= 128 && out->head.size() <= 128 && out->tail.size() <= 128;
+  out->plain_number = out->small && out->has_conversion &&
+                      (c.letter == 'x' || c.letter == 'X' || c.letter == 'u') && !c.left &&
+                      !c.alternate && !c.has_precision && c.field_width <= 16;
+  if (out->small) {
+    out->head.copy(out->small_head, out->head.size());
+    out->tail.copy(out->small_tail, out->tail.size());
+  }
   return true;
 }
 
 void format_to_output(const Template& t, FormatWidth width, CodePoint value) {
-  OutputSink sink;
-  emit(t, width, value, sink);
+  if (t.small) {
+    emit_small(t, width, value);
+  } else {
+    OutputSink sink;
+    emit(t, width, value, sink);
+  }
 }
 
 std::string format_to_string(const Template& t, FormatWidth width,

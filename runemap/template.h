@@ -35,6 +35,15 @@ struct Template {
   bool has_conversion = false;
   Conversion conversion;
   std::string tail;  // literal text after it
+  // Head, tail and the field each at most 128 bytes whatever the value: then
+  // the result is written straight into the output buffer from the padded
+  // copies below.
+  bool small = false;
+  // A small template whose conversion is a bare %x, %X or %u with at most
+  // a '0' flag and a width up to 16: formatted without the general layout.
+  bool plain_number = false;
+  char small_head[128 + 16] = {};
+  char small_tail[128 + 16] = {};
 };
 
 // False when the text is not a template of the form above.

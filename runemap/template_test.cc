@@ -4,15 +4,29 @@
 
 #include <gtest/gtest.h>
 
+#include "common/output.h"
+
 #include <cstdio>
 #include <string>
 
 namespace {
 
+// What the template writes to the output, which must be what it makes as a
+// string (the form used for byte slots).
+std::string written(const Template& t, FormatWidth width, CodePoint value) {
+  std::string out;
+  output_capture(&out);
+  format_to_output(t, width, value);
+  output_flush();
+  output_capture(nullptr);
+  EXPECT_EQ(out, format_to_string(t, width, value));
+  return out;
+}
+
 std::string format(const std::string& text, FormatWidth width, CodePoint value) {
   Template t;
   EXPECT_TRUE(parse_template(text.c_str(), &t)) << text;
-  return format_to_string(t, width, value);
+  return written(t, width, value);
 }
 
 TEST(Template, RejectsWhatIsNotOneSafeIntegerConversion) {
@@ -32,6 +46,12 @@ TEST(Template, LiteralsPercentSignsAndNoConversion) {
   EXPECT_EQ(format("[U+%08lX]", WIDTH_ULONG, 0x1F600), "[U+0001F600]");
   EXPECT_EQ(format("&#%u;", WIDTH_UNSIGNED, 0x263A), "&#9786;");
   EXPECT_EQ(format("%%%X%%", WIDTH_UNSIGNED, 0xAB), "%AB%");
+  // Long literals and wide fields take the general road.
+  const std::string long_text(300, 'h');
+  EXPECT_EQ(format(long_text + "%X" + long_text, WIDTH_UNSIGNED, 0xAB), long_text + "AB" + long_text);
+  EXPECT_EQ(format("<%-200X>", WIDTH_UNSIGNED, 0xAB), "<AB" + std::string(198, ' ') + ">");
+  EXPECT_EQ(format("<%.150u>", WIDTH_UNSIGNED, 7), "<" + std::string(149, '0') + "7>");
+  EXPECT_EQ(format("<%129d>", WIDTH_ULONG, 0xFFFFFFFF), "<" + std::string(127, ' ') + "-1>");
 }
 
 TEST(Template, WidthDecidesTheNumberAndLengthItsType) {
@@ -52,8 +72,8 @@ TEST(Template, WidthDecidesTheNumberAndLengthItsType) {
 // snprintf with an argument of the type the length names.
 TEST(Template, AgreesWithPrintf) {
   const char* flag_sets[] = {"", "-", "+", " ", "#", "0", "-0", "+0", "#0", "- +#0"};
-  const char* widths[] = {"", "1", "6", "12"};
-  const char* precisions[] = {"", ".", ".0", ".3", ".9"};
+  const char* widths[] = {"", "1", "6", "12", "17", "40"};
+  const char* precisions[] = {"", ".", ".0", ".3", ".9", ".20"};
   const char* lengths[] = {"", "hh", "h", "l", "ll"};
   const CodePoint values[] = {0, 1, 7, 8, 0x41, 0x7F, 0x80, 0xFF, 0x100, 0x7FFF, 0x8000,
                               0xFFFF, 0x10000, 0x1F600, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
@@ -89,7 +109,7 @@ TEST(Template, AgreesWithPrintf) {
                   n_out = std::snprintf(expected, size, f, (unsigned long long)n);
                 else
                   n_out = std::snprintf(expected, size, f, (unsigned)n);
-                ASSERT_EQ(format_to_string(t, fw, v), std::string(expected, n_out))
+                ASSERT_EQ(written(t, fw, v), std::string(expected, n_out))
                     << spec << " width " << fw << " value " << v;
                 ++compared;
               }
