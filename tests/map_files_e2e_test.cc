@@ -235,4 +235,22 @@ TEST(MapFiles, ALargeMapLoads) {
               "#0[U+000F0000]", "", 0, {{"big.map", map}}});
 }
 
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer needs a huge address space
+TEST(MapFiles, RunningOutOfMemoryIsReported) {
+  TempDir dir;
+  std::string line = " " + std::string(2000, 'x') + "\n";
+  std::string map;
+  for (int i = 0; i < 40000; ++i) map += std::to_string(0x10000 + i) + line;
+  dir.write("huge.map", map);
+  RunOptions options;
+  options.cwd = dir.path();
+  options.stdin_bytes = "x";
+  options.address_space_limit = 48ul << 20;
+  RunResult r = run_program(RUNEMAP_BIN, {"-8", "-fhuge.map"}, options);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, report("Out of memory"));
+  EXPECT_EQ(r.status, 1);
+}
+#endif
+
 }  // namespace

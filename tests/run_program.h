@@ -18,6 +18,7 @@ struct RunOptions {
   std::string stdout_path;  // e.g. "/dev/full"; empty: captured
   std::string cwd;          // empty: the current directory
   std::string argv0;        // empty: the program path
+  unsigned long address_space_limit = 0;  // bytes; 0: no limit
 };
 
 RunResult run_program(const std::string& program,
