@@ -1,6 +1,9 @@
 #include "runeform/encoders.h"
 
+#include <string>
+
 #include "common/diag.h"
+#include "common/number.h"
 #include "common/output.h"
 
 std::size_t number_count;
@@ -82,4 +85,16 @@ void write_utf8_line() {
       output_byte(static_cast<unsigned char>(0x80 | ((v >> shift) & 0x3F)));
   }
   output_byte('\n');
+}
+
+CodePoint read_number(const char* arg) {
+  CodePoint value;
+  if ((arg[0] == 'U' || arg[0] == 'u') && arg[1] == '+') {
+    std::string hex = "0x";
+    hex += arg + 2;
+    scan_number(hex.c_str(), 0, &value);
+  } else {
+    scan_number(arg, 0, &value);
+  }
+  return value;
 }

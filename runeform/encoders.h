@@ -3,9 +3,8 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 
-using CodePoint = std::uint32_t;
+#include "common/codepoint.h"
 
 // The values of the run, in command-line order; filled before either line
 // is written, never released.
@@ -21,3 +20,9 @@ void write_utf7_line();
 // A value of 0x80000000 or more ends the process with
 // "Too large for UTF-8: 0x%lX".
 void write_utf8_line();
+
+// Reads a number argument: "U+"/"u+" stand for "0x", then the base follows
+// from the text (0x: hexadecimal, a leading 0: octal, else decimal). Never
+// rejects anything: no digits read as 0, what follows the digits is
+// ignored, digits beyond 32 bits give 0xFFFFFFFF.
+CodePoint read_number(const char* arg);

@@ -1,10 +1,8 @@
 // runeform: writes the UTF-7 and the UTF-8 form of the numbers on its
 // command line, one line each.
 #include <cstring>
-#include <string>
 
 #include "common/diag.h"
-#include "common/number.h"
 #include "common/output.h"
 #include "common/xalloc.h"
 #include "runeform/encoders.h"
@@ -23,20 +21,6 @@ bool want_utf8 = true;
       " -8: utf-8 only\n\n",
       program_name);
   usage.finish(1);
-}
-
-// Never rejects an argument: no digits read as 0, and whatever follows the
-// digits is ignored. "U+" and "u+" stand for "0x".
-CodePoint read_number(const char* arg) {
-  CodePoint value;
-  if ((arg[0] == 'U' || arg[0] == 'u') && arg[1] == '+') {
-    std::string hex = "0x";
-    hex += arg + 2;
-    scan_number(hex.c_str(), 0, &value);
-  } else {
-    scan_number(arg, 0, &value);
-  }
-  return value;
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 // The converter's shared types and globals.
 #pragma once
 
-#include <cstdint>
-
-using CodePoint = std::uint32_t;
+#include "common/codepoint.h"
 
 constexpr CodePoint MAX_CODE_POINT = 0x7FFFFFFF;
 
