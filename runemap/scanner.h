@@ -89,6 +89,8 @@ class Scanner {
 
   void refill() {
     std::size_t pending = end_ - pos_;  // an unfinished token, < LONGEST_TOKEN
+    if (pending > SCAN_BUFFER_SIZE - SCAN_READ_SIZE)
+      scanner_fatal("fatal error - scanner input buffer overflow");
     std::memmove(buf_, buf_ + pos_, pending);
     pos_ = 0;
     end_ = pending;
