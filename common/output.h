@@ -41,11 +41,25 @@ inline void output_byte(unsigned char c) {
   output_buffer.data[output_buffer.used++] = static_cast<char>(c);
 }
 
+// Texts stored with at least OUTPUT_TEXT_PADDING readable bytes after their
+// end can be copied in one fixed-size step when they are short.
+constexpr std::size_t OUTPUT_TEXT_PADDING = 16;
+
 inline void output_write(const char* bytes, std::size_t length) {
   if (length <= OUTPUT_BUFFER_SIZE - output_buffer.used) {
     std::memcpy(output_buffer.data + output_buffer.used, bytes, length);
     output_buffer.used += length;
   } else {
     output_write_slow(bytes, length);
+  }
+}
+
+// For a text followed by OUTPUT_TEXT_PADDING readable bytes.
+inline void output_write_padded(const char* bytes, std::size_t length) {
+  if (length <= OUTPUT_TEXT_PADDING) {
+    std::memcpy(output_reserve(OUTPUT_TEXT_PADDING), bytes, OUTPUT_TEXT_PADDING);
+    output_commit(length);
+  } else {
+    output_write(bytes, length);
   }
 }

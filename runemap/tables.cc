@@ -29,9 +29,19 @@ Keyword keyword_of(const char* text) {
   return Keyword::NONE;
 }
 
+// A copy of the text with padding after it (see ByteTable).
+const char* copy_text(const char* text, std::uint32_t* length) {
+  std::size_t n = std::strlen(text);
+  char* copy = static_cast<char*>(xalloc(n + 1 + OUTPUT_TEXT_PADDING));
+  std::memcpy(copy, text, n + 1);
+  std::memset(copy + n + 1, 0, OUTPUT_TEXT_PADDING);
+  *length = static_cast<std::uint32_t>(n);
+  return copy;
+}
+
 void set_byte_text(unsigned value, const char* text) {
-  byte_table.byte_text[value] = text ? xstrdup(text) : nullptr;
-  byte_table.byte_length[value] = text ? static_cast<std::uint32_t>(std::strlen(text)) : 0;
+  byte_table.byte_length[value] = 0;
+  byte_table.byte_text[value] = text ? copy_text(text, &byte_table.byte_length[value]) : nullptr;
 }
 
 template <class Entry>
@@ -91,8 +101,7 @@ void define_symbol(const char* file_name, long line_no, CodePoint code_point,
                           symbol_table.capacity, 1024);
   e->code_point = code_point;
   e->sequence = symbol_table.next_sequence++;
-  e->replacement = xstrdup(text);
-  e->length = static_cast<std::uint32_t>(std::strlen(text));
+  e->replacement = copy_text(text, &e->length);
 }
 
 void define_range(const char* file_name, long line_no, CodePoint first_code,
@@ -151,6 +160,13 @@ void finish_symbols() {
   for (SymbolEntry* e = begin; e != end; ++e)
     if (e + 1 == end || e[1].code_point != e->code_point) *kept++ = *e;
   symbol_table.used = static_cast<std::size_t>(kept - begin);
+  if (symbol_table.used != 0) {
+    auto* index = static_cast<std::uint32_t*>(xalloc(0x10000 * sizeof(std::uint32_t)));
+    std::fill(index, index + 0x10000, 0);
+    for (std::size_t i = 0; i < symbol_table.used && begin[i].code_point < 0x10000; ++i)
+      index[begin[i].code_point] = static_cast<std::uint32_t>(i + 1);
+    symbol_table.bmp_index = index;
+  }
 
   printable_plain = true;
   for (unsigned b = 0; b < 256; ++b) {
@@ -176,14 +192,20 @@ void note_code_point(CodePoint code_point) {
 }
 
 void put_code_point_above_255(CodePoint code_point) {
-  if (symbol_table.used != 0) {
+  if (code_point < 0x10000) {
+    if (symbol_table.bmp_index != nullptr && symbol_table.bmp_index[code_point] != 0) {
+      const SymbolEntry& e = symbol_table.entries[symbol_table.bmp_index[code_point] - 1];
+      output_write_padded(e.replacement, e.length);
+      return;
+    }
+  } else if (symbol_table.used != 0) {
     const SymbolEntry* begin = symbol_table.entries;
     const SymbolEntry* end = begin + symbol_table.used;
     const SymbolEntry* found = std::lower_bound(
         begin, end, code_point,
         [](const SymbolEntry& e, CodePoint c) { return e.code_point < c; });
     if (found != end && found->code_point == code_point) {
-      output_write(found->replacement, found->length);
+      output_write_padded(found->replacement, found->length);
       return;
     }
   }

@@ -26,6 +26,8 @@ enum MapAction : int {
   ACTION_FORMAT = 3  // a template applied to the value
 };
 
+// Texts of the tables are stored with OUTPUT_TEXT_PADDING bytes after
+// their terminator, so that short ones are written in one fixed-size copy.
 struct ByteTable {
   const char* byte_text[256];  // null: write the byte itself
   std::uint32_t byte_length[256];
@@ -44,6 +46,10 @@ struct SymbolTable {
   std::size_t used = 0;
   std::size_t capacity = 0;
   std::uint32_t next_sequence = 0;
+  // Made by finish_symbols when there are entries: for each code point
+  // below 0x10000, 1 + the index of its entry, or 0. The rest are found by
+  // binary search.
+  std::uint32_t* bmp_index = nullptr;
 };
 
 struct RangeEntry {
@@ -98,7 +104,7 @@ inline void put_byte(unsigned char byte) {
   if (byte_table.byte_text[byte] == nullptr)
     output_byte(byte);
   else
-    output_write(byte_table.byte_text[byte], byte_table.byte_length[byte]);
+    output_write_padded(byte_table.byte_text[byte], byte_table.byte_length[byte]);
 }
 
 inline void put_code_point(CodePoint code_point) {
