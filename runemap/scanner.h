@@ -184,13 +184,17 @@ class Scanner {
           condition_ = SC_UTF7_BASE64;
         }
       } else {
-        ++pos_;
-        if (base64_value(b) >= 0) {
+        // Rule 4 for every letter in the buffer, then rule 5 or 6.
+        while (base64_value(b) >= 0) {
+          ++pos_;
           feed_sextet(acc, b, sink_);
-        } else {
-          condition_ = SC_UTF7_DIRECT;
-          if (b != '-') pass_byte(b);
+          if (pos_ == end_) break;
+          b = buf_[pos_];
         }
+        if (pos_ == end_) continue;
+        ++pos_;
+        condition_ = SC_UTF7_DIRECT;
+        if (b != '-') pass_byte(b);
       }
     }
   }

@@ -21,15 +21,20 @@ struct Utf7Accumulator {
   std::uint16_t base64_phase = 0;
 };
 
-// The value 0..63 of a base64 letter, or -1 for any other byte.
-inline int base64_value(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
+// The value 0..63 of each base64 letter, -1 for any other byte.
+constexpr struct Base64Values {
+  signed char value[256];
+  constexpr Base64Values() : value() {
+    for (int c = 0; c < 256; ++c) value[c] = -1;
+    for (int i = 0; i < 26; ++i) value['A' + i] = static_cast<signed char>(i);
+    for (int i = 0; i < 26; ++i) value['a' + i] = static_cast<signed char>(26 + i);
+    for (int i = 0; i < 10; ++i) value['0' + i] = static_cast<signed char>(52 + i);
+    value['+'] = 62;
+    value['/'] = 63;
+  }
+} base64_values;
+
+inline int base64_value(unsigned char c) { return base64_values.value[c]; }
 
 inline void start_base64_run(Utf7Accumulator& a) {
   a.unit_byte_index = 0;
