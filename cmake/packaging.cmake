@@ -1,0 +1,34 @@
+# Packages of an installation: after a build,
+#   cd build && cpack -G DEB      (or -G TGZ)
+# makes runemap_<version>_<arch>.deb with the programs in /usr/bin, the map
+# files in /usr/share/runemap and the manual pages in /usr/share/man/man1.
+set(CPACK_PACKAGE_NAME runemap)
+set(CPACK_PACKAGE_VENDOR "runemap")
+set(CPACK_PACKAGE_CONTACT "runemap maintainers <maintainers@runemap.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "convert UTF-8 and UTF-7 text to code pages, ASCII or HTML through map files")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "runemap decodes UTF-8 or UTF-7 and writes every character through\n"
+  "mapping tables: as a byte, a replacement text, a number in a\n"
+  "printf-style template, a space or nothing. Ready map files write code\n"
+  "pages 437, 850 and 1252, ISO 8859-15, KOI8-R, plain ASCII and HTML.\n"
+  "runeform prints the UTF-7 and UTF-8 forms of character numbers.")
+set(CPACK_GENERATOR "DEB;TGZ")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION text)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+find_program(RUNEMAP_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(RUNEMAP_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+endif()
+
+# cpack --config CPackSourceConfig.cmake: the sources without build trees.
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build[^/]*/" "__pycache__")
+
+include(CPack)
