@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 
 #include "common/xalloc.h"
 #include "runemap/scanner.h"
@@ -53,6 +55,10 @@ Entry* append(Entry*& entries, std::size_t& used, std::size_t& capacity,
   }
   return &entries[used++];
 }
+
+// A byte value's text from a template is at most this long: the start of
+// what the template writes (a field may be up to INT_MAX wide).
+constexpr std::size_t MAX_BYTE_TEXT = 2048;
 
 }  // namespace
 
@@ -114,10 +120,11 @@ void define_range(const char* file_name, long line_no, CodePoint first_code,
   if (last_code > MAX_CODE_POINT)
     fatal_at_line(file_name, line_no, "End of range to large: 0x%lX",
                   static_cast<unsigned long>(last_code));
-  Template* parsed = nullptr;
+  // Kept by the range entry, if one is made; released otherwise.
+  std::unique_ptr<Template> parsed;
   if (action == ACTION_FORMAT) {
-    parsed = new Template;
-    if (!parse_template(format, parsed))
+    parsed = std::make_unique<Template>();
+    if (!parse_template(format, parsed.get()))
       fatal_at_line(file_name, line_no, "Illegal format \"%s\"", format);
   }
 
@@ -129,7 +136,7 @@ void define_range(const char* file_name, long line_no, CodePoint first_code,
       case ACTION_ECHO: set_byte_text(v, nullptr); break;
       case ACTION_FORMAT:
         // A slot's text ends at the first NUL the template produced.
-        set_byte_text(v, format_to_string(*parsed, width, v).c_str());
+        set_byte_text(v, format_to_string(*parsed, width, v, MAX_BYTE_TEXT).c_str());
         break;
     }
   }
@@ -145,7 +152,7 @@ void define_range(const char* file_name, long line_no, CodePoint first_code,
   e->action = action;
   e->width = width;
   e->format = action == ACTION_FORMAT ? xstrdup(format) : nullptr;
-  e->parsed = parsed;
+  e->parsed = parsed.release();
 }
 
 void finish_symbols() {

@@ -185,10 +185,13 @@ struct OutputSink {
   void fill(char c, std::size_t n) { output_fill(c, n); }
 };
 
+// Keeps at most `limit` bytes: the start of what is written.
 struct StringSink {
   std::string text;
-  void put(const char* bytes, std::size_t n) { text.append(bytes, n); }
-  void fill(char c, std::size_t n) { text.append(n, c); }
+  std::size_t limit;
+  void put(const char* bytes, std::size_t n) { text.append(bytes, std::min(n, room())); }
+  void fill(char c, std::size_t n) { text.append(std::min(n, room()), c); }
+  std::size_t room() const { return limit - text.size(); }
 };
 
 // The small form writes straight into reserved output space in steps of 16
@@ -290,8 +293,8 @@ void format_to_output(const Template& t, FormatWidth width, CodePoint value) {
 }
 
 std::string format_to_string(const Template& t, FormatWidth width,
-                             CodePoint value) {
-  StringSink sink;
+                             CodePoint value, std::size_t limit) {
+  StringSink sink{{}, limit};
   emit(t, width, value, sink);
   return std::move(sink.text);
 }

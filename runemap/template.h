@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "runemap/runemap.h"
@@ -54,5 +55,7 @@ bool parse_template(const char* text, Template* out);
 // conversion as the type its length asks for. Every byte produced is
 // written, a NUL from %c included.
 void format_to_output(const Template& t, FormatWidth width, CodePoint value);
+// The same as a string of at most `limit` bytes, the start of the output:
+// a field may be up to INT_MAX wide.
 std::string format_to_string(const Template& t, FormatWidth width,
-                             CodePoint value);
+                             CodePoint value, std::size_t limit = SIZE_MAX);
