@@ -463,12 +463,18 @@ def main(argv):
     ap.add_argument("--lipsum-dir", default=os.environ.get("RUNEMAP_BENCH_LIPSUM"),
                     help="optional extra corpus: a directory of *-Lipsum.utf8.txt files "
                     "(default ../shared/corpus/lipsum beside the repository, if present)")
+    ap.add_argument("--compare", metavar="RESULTS_JSON",
+                    help="a results.json of an earlier run: show its instruction counts "
+                    "beside these (copy build-bench/bench/results.json away first)")
     ap.add_argument("--keep-outputs", action="store_true", help="keep the converted outputs")
     ap.add_argument("--output", help="also write the Markdown report to this file")
     args = ap.parse_args(argv)
 
     quick = args.quick
-    size = gencorpus.parse_size(args.size or ("1M" if quick else "64M"))
+    # The corpora are generated front to back, so the first bytes are the
+    # same at every size: callgrind slices agree across sizes.
+    default_size = "1M" if quick else ("8M" if args.callgrind_only else "64M")
+    size = gencorpus.parse_size(args.size or default_size)
     map_lines = args.map_lines or (50000 if quick else 1000000)
     pipe_size = gencorpus.parse_size(args.pipe_size or ("16M" if quick else "1G"))
     reps = args.reps or (2 if quick else 5)
@@ -767,17 +773,38 @@ def main(argv):
         add("Corpora (generated, seed %d): %s." % (
             manifest["params"]["seed"], ", ".join("%s %s" % (n, fmt_size(s))
                                                   for n, s in sizes.items())))
+    before = {}
+    if args.compare:
+        try:
+            with open(args.compare) as f:
+                before = {c["key"]: c for c in json.load(f).get("callgrind", [])}
+        except (OSError, ValueError) as e:
+            notes.append("--compare %s unreadable: %s" % (args.compare, e))
     if cg_rows:
-        add("")
+        if lines[-1]:
+            add("")
         add("Instructions (callgrind Ir) per input byte, on the first %s of each corpus; "
             "start-up (the same command on empty input) subtracted:" % fmt_size(cg_slice))
         add("")
-        add("| corpus | command | slice | Ir total | Ir start-up | Ir / byte |")
-        add("|---|---|---:|---:|---:|---:|")
+        head = "| corpus | command | slice | Ir total | Ir start-up | Ir / byte |"
+        rule = "|---|---|---:|---:|---:|---:|"
+        if before:
+            head += " before | change |"
+            rule += "---:|---:|"
+        add(head)
+        add(rule)
         for c in cg_rows:
-            add("| %s | `%s` | %s | %s | %s | %.2f |" % (
+            line = "| %s | `%s` | %s | %s | %s | %.2f |" % (
                 c["key"], c["command"], "{:,}".format(c["bytes"]), "{:,}".format(c["ir"]),
-                "{:,}".format(c["ir_startup"]), c["ir_per_byte"]))
+                "{:,}".format(c["ir_startup"]), c["ir_per_byte"])
+            if before:
+                b = before.get(c["key"])
+                if b and b.get("bytes") == c["bytes"] and b.get("ir_per_byte"):
+                    line += " %.2f | %+.1f %% |" % (
+                        b["ir_per_byte"], 100.0 * (c["ir_per_byte"] / b["ir_per_byte"] - 1))
+                else:
+                    line += " – | (other slice) |"
+            add(line)
     if notes:
         add("")
         for n in notes:
