@@ -347,14 +347,14 @@ def median(values):
     return values[n // 2] if n % 2 else (values[n // 2 - 1] + values[n // 2]) / 2
 
 
-def run_case(case, runemap, reps, out_dir, env, results, allow_runemap_failure=False):
+def run_case(case, runemap, reps, out_dir, env, results):
     """Runs runemap and each available peer `reps` times, interleaved."""
     log("%s: %d x (runemap%s)" % (case.key, reps,
                                     "".join(" + " + p["name"] for p in case.peers
                                             if p.get("argv"))))
     commands = [("runemap", [runemap] + case.runemap_args)]
     for peer in case.peers:
-        if peer.get("argv") and peer["name"] not in ("runemap",):
+        if peer.get("argv"):
             commands.append((peer["name"], peer["argv"]))
     times = {name: [] for name, _ in commands}
     failed = {}
@@ -367,7 +367,7 @@ def run_case(case, runemap, reps, out_dir, env, results, allow_runemap_failure=F
             m = run_measured(argv, out, feeder=case.feeder, env=env)
             if m.status != 0:
                 failed[name] = "exit status %d: %s" % (m.status, read_tail(out + ".err", 300))
-                if name == "runemap" and not allow_runemap_failure:
+                if name == "runemap":
                     raise BenchError("runemap failed on %s: %s" % (case.key, failed[name]))
                 continue
             times[name].append(m)
@@ -823,7 +823,7 @@ def main(argv):
 
     if not args.keep_outputs:
         for n in os.listdir(out_dir):
-            if n.endswith(".out"):
+            if n.endswith((".out", ".err", ".measure")):
                 os.remove(os.path.join(out_dir, n))
     return 0
 
