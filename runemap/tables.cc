@@ -56,9 +56,25 @@ Entry* append(Entry*& entries, std::size_t& used, std::size_t& capacity,
   return &entries[used++];
 }
 
-// A byte value's text from a template is at most this long: the start of
-// what the template writes (a field may be up to INT_MAX wide).
-constexpr std::size_t MAX_BYTE_TEXT = 2048;
+// A byte value's text from a template longer than this is not kept: the
+// template is applied each time the value is written (a field may be up to
+// INT_MAX wide, and there are 256 values).
+constexpr std::size_t MAX_KEPT_BYTE_TEXT = 1 << 16;
+
+// Gives the slot the template's text for the value; true when the slot
+// refers to the template itself.
+bool set_byte_format(unsigned value, const Template& t, FormatWidth width) {
+  if (format_length(t, width, value) <= MAX_KEPT_BYTE_TEXT) {
+    // The slot's text ends at the first NUL the template produced.
+    set_byte_text(value, format_to_string(t, width, value).c_str());
+    return false;
+  }
+  byte_table.byte_text[value] = "";
+  byte_table.byte_length[value] = BYTE_TEXT_DEFERRED;
+  byte_table.byte_template[value] = &t;
+  byte_table.byte_width[value] = width;
+  return true;
+}
 
 }  // namespace
 
@@ -120,8 +136,10 @@ void define_range(const char* file_name, long line_no, CodePoint first_code,
   if (last_code > MAX_CODE_POINT)
     fatal_at_line(file_name, line_no, "End of range to large: 0x%lX",
                   static_cast<unsigned long>(last_code));
-  // Kept by the range entry, if one is made; released otherwise.
+  // Kept by the range entry or a byte slot, if one refers to it; released
+  // otherwise.
   std::unique_ptr<Template> parsed;
+  bool slot_keeps_template = false;
   if (action == ACTION_FORMAT) {
     parsed = std::make_unique<Template>();
     if (!parse_template(format, parsed.get()))
@@ -135,13 +153,15 @@ void define_range(const char* file_name, long line_no, CodePoint first_code,
       case ACTION_SPACE: set_byte_text(v, " "); break;
       case ACTION_ECHO: set_byte_text(v, nullptr); break;
       case ACTION_FORMAT:
-        // A slot's text ends at the first NUL the template produced.
-        set_byte_text(v, format_to_string(*parsed, width, v, MAX_BYTE_TEXT).c_str());
+        slot_keeps_template |= set_byte_format(v, *parsed, width);
         break;
     }
   }
   first_code = std::max<CodePoint>(first_code, 256);
-  if (first_code > last_code) return;
+  if (first_code > last_code) {
+    if (slot_keeps_template) parsed.release();
+    return;
+  }
   if (action == ACTION_ECHO)
     fatal_at_line(file_name, line_no, "Out of range for %s", "#ECHO#");
 
@@ -185,6 +205,13 @@ void finish_symbols() {
 }
 
 std::FILE* note_stream = stderr;
+
+void put_long_byte_text(unsigned char byte) {
+  if (byte_table.byte_length[byte] == BYTE_TEXT_DEFERRED)
+    format_text_to_output(*byte_table.byte_template[byte], byte_table.byte_width[byte], byte);
+  else
+    output_write(byte_table.byte_text[byte], byte_table.byte_length[byte]);
+}
 
 void note_code_point(CodePoint code_point) {
   if (!warnings) return;

@@ -31,6 +31,11 @@ enum MapAction : int {
 struct ByteTable {
   const char* byte_text[256];  // null: write the byte itself
   std::uint32_t byte_length[256];
+  // A template whose text for the value is too long to keep (a field can be
+  // up to INT_MAX wide) is applied each time instead; its slot's length is
+  // BYTE_TEXT_DEFERRED.
+  const Template* byte_template[256];
+  FormatWidth byte_width[256];
   bool byte_note[256];
 };
 
@@ -99,12 +104,19 @@ extern std::FILE* note_stream;
 void note_code_point(CodePoint code_point);
 void put_code_point_above_255(CodePoint code_point);
 
+constexpr std::uint32_t BYTE_TEXT_DEFERRED = 0xFFFFFFFF;
+
+// Texts longer than fit in one fixed-size copy, and deferred templates.
+void put_long_byte_text(unsigned char byte);
+
 inline void put_byte(unsigned char byte) {
   if (byte_table.byte_note[byte]) note_code_point(byte);
   if (byte_table.byte_text[byte] == nullptr)
     output_byte(byte);
-  else
+  else if (byte_table.byte_length[byte] <= OUTPUT_TEXT_PADDING)
     output_write_padded(byte_table.byte_text[byte], byte_table.byte_length[byte]);
+  else
+    put_long_byte_text(byte);
 }
 
 inline void put_code_point(CodePoint code_point) {

@@ -185,6 +185,23 @@ struct OutputSink {
   void fill(char c, std::size_t n) { output_fill(c, n); }
 };
 
+// Writes up to the first NUL byte.
+struct TextOutputSink {
+  bool ended = false;
+  void put(const char* bytes, std::size_t n) {
+    if (ended) return;
+    const void* nul = std::memchr(bytes, '\0', n);
+    if (nul != nullptr) {
+      n = static_cast<std::size_t>(static_cast<const char*>(nul) - bytes);
+      ended = true;
+    }
+    output_write(bytes, n);
+  }
+  void fill(char c, std::size_t n) {
+    if (!ended) output_fill(c, n);
+  }
+};
+
 // Keeps at most `limit` bytes: the start of what is written.
 struct StringSink {
   std::string text;
@@ -297,4 +314,18 @@ std::string format_to_string(const Template& t, FormatWidth width,
   StringSink sink{{}, limit};
   emit(t, width, value, sink);
   return std::move(sink.text);
+}
+
+std::size_t format_length(const Template& t, FormatWidth width, CodePoint value) {
+  std::size_t length = t.head.size() + t.tail.size();
+  if (t.has_conversion) {
+    Field f = lay_out(t.conversion, take_number(width, value));
+    length += f.spaces_before + f.prefix_length + f.zeros + f.digit_count + f.spaces_after;
+  }
+  return length;
+}
+
+void format_text_to_output(const Template& t, FormatWidth width, CodePoint value) {
+  TextOutputSink sink;
+  emit(t, width, value, sink);
 }

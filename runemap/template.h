@@ -59,3 +59,8 @@ void format_to_output(const Template& t, FormatWidth width, CodePoint value);
 // a field may be up to INT_MAX wide.
 std::string format_to_string(const Template& t, FormatWidth width,
                              CodePoint value, std::size_t limit = SIZE_MAX);
+// How many bytes format_to_output writes, without making them.
+std::size_t format_length(const Template& t, FormatWidth width, CodePoint value);
+// Writes the output up to its first NUL byte (a %c of a value whose low
+// byte is 0), without it: the text a byte value's slot holds.
+void format_text_to_output(const Template& t, FormatWidth width, CodePoint value);

@@ -79,6 +79,12 @@ TEST(MapFiles, RangeLinesAndTemplates) {
       {"templates over bytes are applied once, cut at NUL", {"-8", "-fm.map"},
        std::string("\x00" "A\xC4\x80", 4), std::string("<65>\0", 5), "", 0,
        {{"m.map", "D 0 0x7F uchar %c\nD 0x41 0x41 uchar <%u>\nD 0x100 0x100 uchar %c\n"}}},
+      {"long texts over bytes are kept whole", {"-8", "-fm.map"}, "AB",
+       std::string(2998, ' ') + "41" + std::string(99998, '0') + "42", "", 0,
+       {{"m.map", "D 0x41 0x41 uchar %3000X\nD 0x42 0x42 uchar %0100000X\n"}}},
+      {"a very wide %c of 0 is cut at its NUL", {"-8", "-fm.map"}, std::string("\0x", 2),
+       "<" + std::string(99999, ' ') + "<", "", 0,
+       {{"m.map", "D 0 0 uchar <%100000c>\n0x78 <\n"}}},
       {"a range over 0xF0..0x10F", {"-8", "-w", "-fm.map"}, "\xC3\xB0\xC3\xBF\xC4\x80\xC4\x8F\xC4\x90",
        "{F0}{FF}{100}{10F}[U+0110]",
        "(stdin):1: U+00F0   240\n(stdin):1: U+00FF   255\n(stdin):1: U+0100   256\n"
