@@ -25,9 +25,10 @@
 // The scanner is a template over its sink (byte(b), code_point(c), flush())
 // and reads through a ScanSource, so that tests can watch the calls and cut
 // the input into refills of any size. A sink that also has echo_run (the
-// output tables' sink) is handed whole runs of plain bytes at once, unless
-// the scanner is made with fast = false: that plain form is the reference
-// the fast one is tested against.
+// output tables' sink) is handed whole runs of plain bytes at once, and rows
+// of two- and three-byte characters are decoded without a refill check,
+// unless the scanner is made with fast = false: that plain form is the
+// reference the fast one is tested against.
 #pragma once
 
 #include <cstddef>
@@ -148,10 +149,29 @@ class Scanner {
     return pos_ < end_;
   }
 
+  // Rules 7 and 8 for a row of two- and three-byte characters whose bytes
+  // are all in the buffer; true if any byte is left.
+  bool decode_short_sequences() {
+    while (end_ - pos_ >= 3) {
+      const unsigned char* p = buf_ + pos_;
+      if (p[0] >= 0xE0 && p[0] < 0xF0 && p[1] != '\n' && p[2] != '\n') {
+        pos_ += 3;
+        sink_.code_point(((p[0] & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu));
+      } else if (p[0] >= 0xC0 && p[0] < 0xE0 && p[1] != '\n') {
+        pos_ += 2;
+        sink_.code_point(((p[0] & 0x1Fu) << 6) | (p[1] & 0x3Fu));
+      } else {
+        break;
+      }
+    }
+    return pos_ < end_;
+  }
+
   void run_utf8() {
     static constexpr unsigned char lead_mask[7] = {0, 0, 0x1F, 0x0F, 0x07, 0x03, 0x01};
     while (have(0)) {
       if (!skip_echo_run<false>()) continue;
+      if (fast_ && !decode_short_sequences()) continue;
       unsigned char b = buf_[pos_];
       std::size_t n = sequence_length(b);
       if (n > 1 && whole_sequence(n)) {

@@ -76,18 +76,48 @@ std::size_t count_digits(std::uint64_t m, unsigned base) {
   return n;
 }
 
+// Digits two at a time: 0..255 in hexadecimal, 0..99 in decimal.
+constexpr struct DigitPairs {
+  char upper_hex[256][2];
+  char lower_hex[256][2];
+  char decimal[100][2];
+  constexpr DigitPairs() : upper_hex(), lower_hex(), decimal() {
+    for (int i = 0; i < 256; ++i) {
+      upper_hex[i][0] = "0123456789ABCDEF"[i >> 4];
+      upper_hex[i][1] = "0123456789ABCDEF"[i & 15];
+      lower_hex[i][0] = "0123456789abcdef"[i >> 4];
+      lower_hex[i][1] = "0123456789abcdef"[i & 15];
+    }
+    for (int i = 0; i < 100; ++i) {
+      decimal[i][0] = static_cast<char>('0' + i / 10);
+      decimal[i][1] = static_cast<char>('0' + i % 10);
+    }
+  }
+} digit_pairs;
+
+// The last `count` digits of m, written so that the last ends before `end`.
+void hex_backward(char* end, std::uint64_t m, std::size_t count, bool upper) {
+  const char(*pairs)[2] = upper ? digit_pairs.upper_hex : digit_pairs.lower_hex;
+  for (; count >= 2; count -= 2, m >>= 8) std::memcpy(end -= 2, pairs[m & 0xFF], 2);
+  if (count != 0) end[-1] = pairs[m & 15][1];
+}
+
+void decimal_backward(char* end, std::uint64_t m, std::size_t count) {
+  for (; count >= 2; count -= 2, m /= 100) std::memcpy(end -= 2, digit_pairs.decimal[m % 100], 2);
+  if (count != 0) end[-1] = static_cast<char>('0' + m % 10);
+}
+
 // Writes the field's digits so that the last one ends just before `end`.
 void write_digits(const Field& f, char* end) {
   std::uint64_t m = f.magnitude;
   if (f.base == 0) {
     end[-1] = static_cast<char>(m);
   } else if (f.base == 16) {
-    const char* set = f.upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    for (std::size_t i = 0; i < f.digit_count; ++i, m >>= 4) *--end = set[m & 15];
+    hex_backward(end, m, f.digit_count, f.upper);
   } else if (f.base == 8) {
     for (std::size_t i = 0; i < f.digit_count; ++i, m >>= 3) *--end = static_cast<char>('0' + (m & 7));
   } else {
-    for (std::size_t i = 0; i < f.digit_count; ++i, m /= 10) *--end = static_cast<char>('0' + m % 10);
+    decimal_backward(end, m, f.digit_count);
   }
 }
 
@@ -240,12 +270,10 @@ char* put_plain_number(const Conversion& c, std::uint32_t n, char* p) {
   }
   if (c.field_width > digits) p = fill16(p, c.zero ? '0' : ' ', c.field_width - digits);
   char* end = p + digits;
-  if (c.letter == 'u') {
-    for (char* q = end; q != p; n /= 10) *--q = static_cast<char>('0' + n % 10);
-  } else {
-    const char* set = c.letter == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
-    for (char* q = end; q != p; n >>= 4) *--q = set[n & 15];
-  }
+  if (c.letter == 'u')
+    decimal_backward(end, n, digits);
+  else
+    hex_backward(end, n, digits, c.letter == 'X');
   return end;
 }
 
@@ -293,6 +321,14 @@ bool parse_template(const char* text, Template* out) {
   out->plain_number = out->small && out->has_conversion &&
                       (c.letter == 'x' || c.letter == 'X' || c.letter == 'u') && !c.left &&
                       !c.alternate && !c.has_precision && c.field_width <= 16;
+  std::size_t image_length = out->head.size() + c.field_width + out->tail.size();
+  if (out->plain_number && c.letter != 'u' && c.zero && c.field_width >= 2 && c.field_width <= 8 &&
+      image_length <= sizeof out->image) {
+    out->head.copy(out->image, out->head.size());
+    std::memset(out->image + out->head.size(), '0', c.field_width);
+    out->tail.copy(out->image + out->head.size() + c.field_width, out->tail.size());
+    out->image_length = static_cast<unsigned>(image_length);
+  }
   if (out->small) {
     out->head.copy(out->small_head, out->head.size());
     out->tail.copy(out->small_tail, out->tail.size());
@@ -300,8 +336,22 @@ bool parse_template(const char* text, Template* out) {
   return true;
 }
 
+// The most hexadecimal digits the number handed to a conversion can have.
+std::size_t max_hex_digits(const Conversion& c, FormatWidth width) {
+  if (width == WIDTH_UCHAR || c.length == LengthModifier::HH) return 2;
+  if (width == WIDTH_UNSIGNED || c.length == LengthModifier::H) return 4;
+  return 8;
+}
+
 void format_to_output(const Template& t, FormatWidth width, CodePoint value) {
-  if (t.small) {
+  if (t.image_length != 0 && max_hex_digits(t.conversion, width) <= t.conversion.field_width) {
+    char* p = output_reserve(sizeof t.image);
+    std::memcpy(p, t.image, sizeof t.image);
+    std::size_t digits = max_hex_digits(t.conversion, width);
+    hex_backward(p + t.head.size() + t.conversion.field_width, take_number(width, value), digits,
+                 t.conversion.letter == 'X');
+    output_commit(t.image_length);
+  } else if (t.small) {
     emit_small(t, width, value);
   } else {
     OutputSink sink;

@@ -43,6 +43,12 @@ struct Template {
   // A small template whose conversion is a bare %x, %X or %u with at most
   // a '0' flag and a width up to 16: formatted without the general layout.
   bool plain_number = false;
+  // A template such as "[U+%04X]": head, a zero-padded hexadecimal field of
+  // 2 to 8 digits and tail in at most 32 bytes. When the number cannot have
+  // more digits than the field is wide, the result is this image with the
+  // digits dropped in (image_length 0: no image).
+  char image[32] = {};
+  unsigned image_length = 0;
   char small_head[128 + 16] = {};
   char small_tail[128 + 16] = {};
 };
