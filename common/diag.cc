@@ -65,15 +65,18 @@ void ReportText::add_v(const char* format, va_list args) {
 
 void ReportText::finish(int status) { exit_with_report(text_, length_, status); }
 
-void fatal(const char* format, ...) {
+void fatal_v(const char* where, const char* format, va_list args) {
   ReportText report;
-  report.add("\nError %s: ", program_name);
-  va_list args;
-  va_start(args, format);
+  report.add("\nError %s: %s", program_name, where);
   report.add_v(format, args);
-  va_end(args);
   report.add("\n\n");
   report.finish(1);
+}
+
+void fatal(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  fatal_v("", format, args);
 }
 
 namespace {

@@ -25,9 +25,10 @@ class ReportText {
   void add(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void add_v(const char* format, va_list args);
   [[noreturn]] void finish(int status);
+  const char* text() const { return text_; }  // NUL-terminated
 
  private:
-  char inline_[512];
+  char inline_[512] = "";
   char* text_ = inline_;
   std::size_t length_ = 0;
   std::size_t capacity_ = sizeof inline_;
@@ -37,6 +38,10 @@ class ReportText {
 // stream and ends the process with status 1.
 [[noreturn]] void fatal(const char* format, ...)
     __attribute__((format(printf, 1, 2)));
+
+// The error layout around any message: "\nError <program_name>: ", then
+// `where` (for example a file and line), the message, "\n\n"; status 1.
+[[noreturn]] void fatal_v(const char* where, const char* format, va_list args);
 
 // Ends the process with `status` after writing `text` (exactly those bytes)
 // to the standard error stream. fatal, usage texts and the converter's

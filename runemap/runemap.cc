@@ -11,13 +11,9 @@ int input_stream = -1;
 const char* input_name = "(stdin)";
 
 void fatal_at_line(const char* file_name, long line_no, const char* format, ...) {
-  ReportText report;
-  report.add("\nError %s: in file \"%s\", line %li: ", program_name,
-             file_name ? file_name : "(null)", line_no);
+  ReportText where;
+  where.add("in file \"%s\", line %li: ", file_name ? file_name : "(null)", line_no);
   va_list args;
   va_start(args, format);
-  report.add_v(format, args);
-  va_end(args);
-  report.add("\n\n");
-  report.finish(1);
+  fatal_v(where.text(), format, args);
 }
