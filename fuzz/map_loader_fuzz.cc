@@ -12,8 +12,11 @@
 // The loader keeps what it allocates for the whole run, as the program
 // never ends a load but by exiting. Here every xalloc, xrealloc and xstrdup
 // is tracked (the link wraps them) and released after each input, with the
-// parsed templates of the range table, so that memory stays flat over
-// millions of inputs.
+// parsed templates that the tables refer to, so that memory stays flat over
+// millions of inputs. A template that only a byte value referred to, and
+// that a later definition of that value replaced, is not found again: leak
+// detection is off for this target (fuzz/run.sh), the rest of the memory
+// is checked by AddressSanitizer as everywhere.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -113,7 +116,13 @@ void release_input() {
   for (auto& f : opened)  // the files a report left open
     if (!f->closed) std::fclose(f->stream);
   opened.clear();
-  for (std::size_t i = 0; i < range_table.used; ++i) delete range_table.entries[i].parsed;
+  // The parsed templates: of the ranges, and of byte values whose text is
+  // made each time they are written.
+  std::unordered_set<const Template*> templates;
+  for (std::size_t i = 0; i < range_table.used; ++i) templates.insert(range_table.entries[i].parsed);
+  for (unsigned b = 0; b < 256; ++b)
+    if (byte_table.byte_length[b] == BYTE_TEXT_DEFERRED) templates.insert(byte_table.byte_template[b]);
+  for (const Template* t : templates) delete t;
   for (void* block : *tracked) std::free(block);
   tracked->clear();
   clear_tables();
@@ -127,7 +136,9 @@ bool bounded(const Template* t) {
 }
 
 void write_what_was_defined() {
-  for (unsigned b = 0; b < 256; ++b) put_byte(static_cast<unsigned char>(b));
+  for (unsigned b = 0; b < 256; ++b)
+    if (byte_table.byte_length[b] != BYTE_TEXT_DEFERRED || bounded(byte_table.byte_template[b]))
+      put_byte(static_cast<unsigned char>(b));
   for (std::size_t i = 0; i < range_table.used; ++i)
     if (!bounded(range_table.entries[i].parsed)) return;
   for (std::size_t i = 0; i < symbol_table.used; ++i)

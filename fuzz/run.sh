@@ -35,10 +35,12 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] ||
   targets=(utf8_scanner_fuzz utf7_scanner_fuzz template_fuzz runeform_fuzz map_loader_fuzz)
 
+mkdir -p "$build_dir/fuzz-logs"
+build_log="$build_dir/fuzz-logs/build.log"
 cmake -S "$source_dir" -B "$build_dir" -DCMAKE_CXX_COMPILER=clang++ \
-  -DRUNEMAP_FUZZ=ON -DRUNEMAP_BUILD_TESTS=OFF >"$build_dir.log" 2>&1 &&
-  cmake --build "$build_dir" -j2 --target "${targets[@]}" >>"$build_dir.log" 2>&1 ||
-  { tail -n 30 "$build_dir.log" >&2; exit 2; }
+  -DRUNEMAP_FUZZ=ON -DRUNEMAP_BUILD_TESTS=OFF >"$build_log" 2>&1 &&
+  cmake --build "$build_dir" -j2 --target "${targets[@]}" >>"$build_log" 2>&1 ||
+  { tail -n 30 "$build_log" >&2; exit 2; }
 
 # Per target: the longest input.
 max_len() {
@@ -61,10 +63,14 @@ for target in "${targets[@]}"; do
         -max_total_time="$seconds" -runs="$runs")
   dict="$source_dir/fuzz/dict/$target.dict"
   [ -f "$dict" ] && args+=(-dict="$dict")
+  # The map loader keeps some memory for the whole run by design (see
+  # map_loader_fuzz.cc); the other targets must release all of it.
+  leaks=1
+  [ "$target" = map_loader_fuzz ] && leaks=0
   start=$(date +%s)
   # A small quarantine, given back to the system, keeps the peak memory
   # of millions of inputs near that of one.
-  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:quarantine_size_mb=32:allocator_release_to_os_interval_ms=500" \
+  ASAN_OPTIONS="detect_leaks=$leaks:abort_on_error=1:quarantine_size_mb=32:allocator_release_to_os_interval_ms=500" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     "$build_dir/bin/$target" "${args[@]}" "$corpus" "$source_dir/fuzz/corpus/$target" \
     >"$log" 2>&1

@@ -1,0 +1,179 @@
+// The UTF-8 scanner against two answers it shares no code with:
+//   - every input of one, two and three bytes, against the plain reading of
+//     the decoding rules in fuzz/reference_decoders.h (longest match over
+//     the rule table, line counting included);
+//   - valid UTF-8 made by Python, every scalar value and random mixes,
+//     against what Python's own decoder reads from it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fuzz/reference_decoders.h"
+#include "runemap/scanner.h"
+
+namespace {
+
+struct Call {
+  bool is_code_point;
+  std::uint32_t value;
+  std::uint32_t line;
+  bool operator==(const Call&) const = default;
+};
+
+void PrintTo(const Call& c, std::ostream* os) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%c(%X)@%u", c.is_code_point ? 'C' : 'B', c.value, c.line);
+  *os << text;
+}
+
+struct RecordingSink {
+  std::vector<Call> calls;
+  void byte(unsigned char b) { calls.push_back({false, b, line_number}); }
+  void code_point(CodePoint c) { calls.push_back({true, c, line_number}); }
+  void flush() {}
+};
+
+struct ReferenceCalls {
+  std::vector<Call> calls;
+  void byte(std::uint8_t b, std::uint32_t line) { calls.push_back({false, b, line}); }
+  void code_point(std::uint32_t c, std::uint32_t line) { calls.push_back({true, c, line}); }
+};
+
+struct Input {
+  const std::uint8_t* bytes;
+  std::size_t size;
+  std::size_t chunk;
+  std::size_t pos = 0;
+  static long read(void* context, unsigned char* buffer, std::size_t size) {
+    auto* in = static_cast<Input*>(context);
+    std::size_t n = std::min({size, in->chunk, in->size - in->pos});
+    std::copy_n(in->bytes + in->pos, n, buffer);
+    in->pos += n;
+    return static_cast<long>(n);
+  }
+};
+
+class Utf8Decoder {
+ public:
+  // The scanner's calls for `bytes`, delivered in reads of `chunk` bytes.
+  const std::vector<Call>& scan(const std::uint8_t* bytes, std::size_t size,
+                                std::size_t chunk = SCAN_READ_SIZE) {
+    sink_.calls.clear();
+    Input input{bytes, size, chunk};
+    line_number = 1;
+    Scanner<RecordingSink> scanner({Input::read, &input, false}, sink_, buffer_.get());
+    scanner.run(ENC_UTF8);
+    return sink_.calls;
+  }
+
+ private:
+  std::unique_ptr<unsigned char[]> buffer_{new unsigned char[SCAN_BUFFER_SIZE + 2]};
+  RecordingSink sink_;
+};
+
+std::string hex(const std::uint8_t* bytes, std::size_t size) {
+  std::string text;
+  char two[4];
+  for (std::size_t i = 0; i < size; ++i) {
+    std::snprintf(two, sizeof two, "%02X", bytes[i]);
+    text += two;
+  }
+  return text;
+}
+
+// Runs every input of `length` bytes, each in one read and, where asked,
+// in reads of one byte. Returns how many inputs disagreed (each is reported).
+int check_every_input(std::size_t length, bool also_bytewise) {
+  Utf8Decoder decoder;
+  ReferenceCalls expected;
+  std::uint8_t bytes[3];
+  int disagreements = 0;
+  for (std::uint32_t n = 0; n < (1u << (8 * length)); ++n) {
+    for (std::size_t k = 0; k < length; ++k) bytes[k] = (n >> (8 * (length - 1 - k))) & 0xFF;
+    expected.calls.clear();
+    reference_utf8(bytes, length, expected);
+    bool same = decoder.scan(bytes, length) == expected.calls &&
+                line_number == 1 + static_cast<std::uint32_t>(std::count(bytes, bytes + length, 0x0A));
+    if (same && also_bytewise) same = decoder.scan(bytes, length, 1) == expected.calls;
+    if (!same && ++disagreements <= 20)
+      ADD_FAILURE() << "input " << hex(bytes, length) << ": scanner "
+                    << testing::PrintToString(decoder.scan(bytes, length)) << ", rules "
+                    << testing::PrintToString(expected.calls);
+  }
+  return disagreements;
+}
+
+TEST(Utf8Exhaustive, EveryInputOfOneAndTwoBytesInWholeAndSingleByteReads) {
+  EXPECT_EQ(check_every_input(1, true), 0);
+  EXPECT_EQ(check_every_input(2, true), 0);
+}
+
+// Under the sanitizers (the CI's second run) the reads of one byte are left
+// out here: 16.7 million inputs take long enough in one read.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kThreeBytesAlsoBytewise = false;
+#else
+constexpr bool kThreeBytesAlsoBytewise = true;
+#endif
+
+TEST(Utf8Exhaustive, EveryInputOfThreeBytes) {
+  EXPECT_EQ(check_every_input(3, kThreeBytesAlsoBytewise), 0);
+}
+
+std::vector<std::uint8_t> from_hex(const std::string& text) {
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+    bytes.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
+  return bytes;
+}
+
+TEST(Utf8AgainstPython, ValidUtf8DecodesAsPythonReadsIt) {
+  std::string command = "python3 " UTF8_ORACLE_SCRIPT " 20261212";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  ASSERT_TRUE(pipe) << command;
+  Utf8Decoder decoder;
+  std::string line;
+  int cases = 0;
+  std::uint32_t highest = 0;
+  for (int c; (c = std::fgetc(pipe.get())) != EOF;) {
+    if (c != '\n') {
+      line += static_cast<char>(c);
+      continue;
+    }
+    std::size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << line.substr(0, 80);
+    std::vector<std::uint8_t> bytes = from_hex(line.substr(0, tab));
+    // Python's characters: ASCII comes back as the byte, the rest decoded.
+    std::vector<Call> expected;
+    std::uint32_t line_no = 1;
+    const char* p = line.c_str() + tab + 1;
+    for (char* end; *p; p = end) {
+      std::uint32_t cp = std::strtoul(p, &end, 16);
+      if (end == p) break;
+      if (cp == 0x0A) ++line_no;
+      expected.push_back({cp >= 0x80, cp, line_no});
+      highest = std::max(highest, cp);
+    }
+    const std::vector<Call>& got = decoder.scan(bytes.data(), bytes.size());
+    if (got != expected) {
+      std::size_t i = 0;
+      while (i < got.size() && i < expected.size() && got[i] == expected[i]) ++i;
+      ADD_FAILURE() << "case " << cases << ", character " << i << ": scanner "
+                    << (i < got.size() ? testing::PrintToString(got[i]) : "none") << ", Python "
+                    << (i < expected.size() ? testing::PrintToString(expected[i]) : "none");
+    }
+    ++cases;
+    line.clear();
+  }
+  EXPECT_EQ(pclose(pipe.release()), 0) << command;
+  EXPECT_GT(cases, 3000);
+  EXPECT_EQ(highest, 0x10FFFFu);
+}
+
+}  // namespace
