@@ -68,6 +68,7 @@ const TableSetup kSetups[] = {
     {"a printable byte and controls remapped",
      [] {
        define_symbol("t", 1, 'e', "E");
+       define_symbol("t", 1, 0xE9, "e");
        define_range("t", 2, 0, 0x1F, ACTION_SKIP, WIDTH_UCHAR, nullptr);
      }},
     {"newline and plus remapped",
@@ -82,7 +83,7 @@ const TableSetup kSetups[] = {
 
 std::string random_input(std::mt19937& random, std::size_t length) {
   static const char* pieces[] = {"the quick brown fox ", "\n", "\r\n", "\xC3\xA9", "\xE2\x82\xAC",
-                                 "\xF0\x9F\x98\x80", "+", "+-", "+AGE-", "+ZeVnLIqe", "-", "\x7F",
+                                 "\xF0\x9F\x98\x80", "\xC2\xA0", "\xC2\x85", "\xC3\xBF", "\xC3\n", "+", "+-", "+AGE-", "+ZeVnLIqe", "-", "\x7F",
                                  "\x01", "\t", "\xC3", "\xE2\x82", "\x80", "\xFF", "e", "E"};
   std::string s;
   while (s.size() < length) {

@@ -16,6 +16,7 @@ ByteTable byte_table;
 bool echo_plain_utf8[256];
 bool echo_plain_utf7[256];
 bool printable_plain;
+bool latin1_plain[256];
 SymbolTable symbol_table;
 RangeTable range_table;
 
@@ -200,6 +201,7 @@ void finish_symbols() {
     bool plain = b < 0x80 && byte_table.byte_text[b] == nullptr && !byte_table.byte_note[b];
     echo_plain_utf8[b] = plain;
     echo_plain_utf7[b] = plain && b != '+';
+    latin1_plain[b] = b >= 0x80 && byte_table.byte_text[b] == nullptr && !byte_table.byte_note[b];
     if (b >= 0x20 && b < 0x7F && !plain) printable_plain = false;
   }
 }

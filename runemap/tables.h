@@ -80,6 +80,8 @@ extern ByteTable byte_table;
 extern bool echo_plain_utf8[256];
 extern bool echo_plain_utf7[256];
 extern bool printable_plain;
+// Values 0x80..0xFF that the byte table writes as themselves with no note.
+extern bool latin1_plain[256];
 extern SymbolTable symbol_table;
 extern RangeTable range_table;
 
