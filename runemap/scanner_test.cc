@@ -43,12 +43,13 @@ struct ChunkedInput {
 };
 
 std::string scan(InputEncoding enc, const std::string& bytes, std::size_t chunk = SCAN_READ_SIZE,
-                 bool interactive = false, int* flushes = nullptr) {
+                 bool interactive = false, int* flushes = nullptr, bool fast = true) {
   std::vector<unsigned char> buffer(SCAN_BUFFER_SIZE + 2);
   ChunkedInput input{bytes, chunk};
   RecordingSink sink;
   line_number = 1;
-  Scanner<RecordingSink> scanner({ChunkedInput::read, &input, interactive}, sink, buffer.data());
+  Scanner<RecordingSink> scanner({ChunkedInput::read, &input, interactive}, sink, buffer.data(),
+                                 fast);
   scanner.run(enc);
   if (flushes) *flushes = sink.flushes;
   return sink.calls;
@@ -62,8 +63,10 @@ struct ScanCase {
 void check(InputEncoding enc, const std::vector<ScanCase>& cases) {
   for (const ScanCase& c : cases) {
     for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, SCAN_READ_SIZE})
-      EXPECT_EQ(scan(enc, c.input, chunk), c.calls) << "input " << testing::PrintToString(c.input)
-                                                    << " in reads of " << chunk;
+      for (bool fast : {true, false})
+        EXPECT_EQ(scan(enc, c.input, chunk, false, nullptr, fast), c.calls)
+            << "input " << testing::PrintToString(c.input) << " in reads of " << chunk
+            << (fast ? "" : ", plain form");
   }
 }
 
