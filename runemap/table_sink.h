@@ -18,8 +18,9 @@
 #include "runemap/scanner.h"
 #include "runemap/tables.h"
 
-// Output room taken for one run; the run stops when it is used up.
-constexpr std::size_t ECHO_RUN_ROOM = 4096;
+// Output room taken for one run: a whole input buffer fits, so a run stops
+// only where the plain input ends or the buffer does.
+constexpr std::size_t ECHO_RUN_ROOM = SCAN_BUFFER_SIZE + 16;
 
 struct TableSink {
   void byte(unsigned char b) { put_byte(b); }
@@ -43,21 +44,20 @@ struct TableSink {
     std::size_t i = 0;
     std::size_t o = 0;
     while (i < limit) {
-      if (printable_plain && i + 16 <= n) {
-        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), v);
-        // Bytes 0x80..0xFF are negative here, so below 0x20 catches them too.
-        __m128i stop = _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del));
-        if (kUtf7) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, plus));
-        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
-        if (mask == 0) {
-          i += 16;
-          o += 16;
-          continue;
+      if (printable_plain) {
+        for (; i + 16 <= n && i < limit; i += 16, o += 16) {
+          __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), v);
+          // Bytes 0x80..0xFF are negative here, so below 0x20 catches them.
+          __m128i stop = _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del));
+          if (kUtf7) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, plus));
+          if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop))) {
+            unsigned plain_bytes = static_cast<unsigned>(__builtin_ctz(mask));
+            i += plain_bytes;
+            o += plain_bytes;
+            break;
+          }
         }
-        unsigned plain_bytes = static_cast<unsigned>(__builtin_ctz(mask));
-        i += plain_bytes;
-        o += plain_bytes;
         if (i >= limit) break;
       }
       unsigned char b = p[i];
