@@ -12,22 +12,10 @@
 #include <vector>
 
 #include "common/output.h"
+#include "runemap/scan_testing.h"
 #include "runemap/table_sink.h"
 
 namespace {
-
-struct ChunkedInput {
-  const std::string* bytes;
-  std::size_t chunk;
-  std::size_t pos = 0;
-  static long read(void* context, unsigned char* buffer, std::size_t size) {
-    auto* in = static_cast<ChunkedInput*>(context);
-    std::size_t n = std::min({size, in->chunk, in->bytes->size() - in->pos});
-    std::copy_n(in->bytes->data() + in->pos, n, buffer);
-    in->pos += n;
-    return static_cast<long>(n);
-  }
-};
 
 struct Result {
   std::string out;
@@ -38,7 +26,7 @@ struct Result {
 
 Result convert(const std::string& input, InputEncoding enc, std::size_t chunk, bool fast) {
   std::vector<unsigned char> buffer(SCAN_BUFFER_SIZE + 2);
-  ChunkedInput source{&input, chunk};
+  MemoryInput source(input, chunk);
   Result r;
   char* notes = nullptr;
   std::size_t notes_size = 0;
@@ -46,7 +34,7 @@ Result convert(const std::string& input, InputEncoding enc, std::size_t chunk, b
   output_capture(&r.out);
   line_number = 1;
   TableSink sink;
-  Scanner<TableSink> scanner({ChunkedInput::read, &source, false}, sink, buffer.data(), fast);
+  Scanner<TableSink> scanner(source.source(), sink, buffer.data(), fast);
   scanner.run(enc);
   output_flush();
   output_capture(nullptr);

@@ -1,58 +1,18 @@
 // The scanner's tokens as the calls they make, for UTF-8 and UTF-7 input,
 // whatever the sizes of the reads that deliver the input.
-#include "runemap/scanner.h"
+#include "runemap/scan_testing.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Records B(xx) for a byte and C(xx) for a code point, each with the line
-// number at the time of the call.
-struct RecordingSink {
-  std::string calls;
-  int flushes = 0;
-  void byte(unsigned char b) { add('B', b); }
-  void code_point(CodePoint c) { add('C', c); }
-  void flush() { ++flushes; }
-  void add(char kind, unsigned value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%s%c(%X)@%u", calls.empty() ? "" : " ", kind, value,
-                  line_number);
-    calls += text;
-  }
-};
-
-// Hands out the input in reads of at most `chunk` bytes.
-struct ChunkedInput {
-  std::string bytes;
-  std::size_t chunk;
-  std::size_t pos = 0;
-  static long read(void* context, unsigned char* buffer, std::size_t size) {
-    auto* in = static_cast<ChunkedInput*>(context);
-    std::size_t n = std::min({size, in->chunk, in->bytes.size() - in->pos});
-    std::copy_n(in->bytes.data() + in->pos, n, buffer);
-    in->pos += n;
-    return static_cast<long>(n);
-  }
-};
-
 std::string scan(InputEncoding enc, const std::string& bytes, std::size_t chunk = SCAN_READ_SIZE,
                  bool interactive = false, int* flushes = nullptr, bool fast = true) {
-  std::vector<unsigned char> buffer(SCAN_BUFFER_SIZE + 2);
-  ChunkedInput input{bytes, chunk};
-  RecordingSink sink;
-  line_number = 1;
-  Scanner<RecordingSink> scanner({ChunkedInput::read, &input, interactive}, sink, buffer.data(),
-                                 fast);
-  scanner.run(enc);
-  if (flushes) *flushes = sink.flushes;
-  return sink.calls;
+  return to_string(scan_calls(MemoryInput(bytes, chunk), enc, fast, interactive, flushes));
 }
 
 struct ScanCase {
