@@ -25,10 +25,11 @@
 // The scanner is a template over its sink (byte(b), code_point(c), flush())
 // and reads through a ScanSource, so that tests can watch the calls and cut
 // the input into refills of any size. A sink that also has echo_run (the
-// output tables' sink) is handed whole runs of plain bytes at once, and rows
-// of two- and three-byte characters are decoded without a refill check,
-// unless the scanner is made with fast = false: that plain form is the
-// reference the fast one is tested against.
+// output tables' sink) is handed whole runs of plain bytes at once; rows of
+// two- and three-byte characters, and base64 runs whose end is in the
+// buffer, are decoded without a refill check. A scanner made with
+// fast = false does none of this: that plain form is the reference the fast
+// one is tested against.
 #pragma once
 
 #include <cstddef>
@@ -186,6 +187,30 @@ class Scanner {
     }
   }
 
+  // Rules 4 to 6 for the rest of a base64 run whose end is in the buffer,
+  // starting on a unit boundary: every 16 bits of the letters' bit string
+  // make a unit, what is left over is dropped. False, with nothing done,
+  // when the run goes on past the buffer.
+  bool decode_whole_run() {
+    std::size_t end = pos_;
+    while (end < end_ && base64_value(buf_[end]) >= 0) ++end;
+    if (end == end_) return false;
+    std::uint32_t bits = 0;
+    unsigned count = 0;
+    for (; pos_ < end; ++pos_) {
+      bits = (bits << 6) | static_cast<std::uint32_t>(base64_value(buf_[pos_]));
+      count += 6;
+      if (count >= 16) {
+        count -= 16;
+        sink_.code_point((bits >> count) & 0xFFFF);
+      }
+    }
+    unsigned char b = buf_[pos_++];
+    condition_ = SC_UTF7_DIRECT;
+    if (b != '-') pass_byte(b);
+    return true;
+  }
+
   void run_utf7() {
     Utf7Accumulator acc;
     while (have(0)) {
@@ -204,6 +229,8 @@ class Scanner {
           condition_ = SC_UTF7_BASE64;
         }
       } else {
+        if (fast_ && acc.base64_phase == 0 && acc.unit_byte_index == 0 && decode_whole_run())
+          continue;
         // Rule 4 for every letter in the buffer, then rule 5 or 6.
         while (base64_value(b) >= 0) {
           ++pos_;
