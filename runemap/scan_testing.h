@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,13 @@ struct ScanCall {
   std::uint32_t line;  // line_number at the time of the call
   bool operator==(const ScanCall&) const = default;
 };
+
+// How test failures show a call.
+inline void PrintTo(const ScanCall& c, std::ostream* os) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%c(%X)@%u", c.is_code_point ? 'C' : 'B', c.value, c.line);
+  *os << text;
+}
 
 inline std::string to_string(const std::vector<ScanCall>& calls) {
   std::string text;

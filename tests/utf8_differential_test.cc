@@ -15,66 +15,32 @@
 #include <vector>
 
 #include "fuzz/reference_decoders.h"
-#include "runemap/scanner.h"
+#include "runemap/scan_testing.h"
 
 namespace {
 
-struct Call {
-  bool is_code_point;
-  std::uint32_t value;
-  std::uint32_t line;
-  bool operator==(const Call&) const = default;
-};
-
-void PrintTo(const Call& c, std::ostream* os) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%c(%X)@%u", c.is_code_point ? 'C' : 'B', c.value, c.line);
-  *os << text;
-}
-
-struct RecordingSink {
-  std::vector<Call> calls;
-  void byte(unsigned char b) { calls.push_back({false, b, line_number}); }
-  void code_point(CodePoint c) { calls.push_back({true, c, line_number}); }
-  void flush() {}
-};
-
 struct ReferenceCalls {
-  std::vector<Call> calls;
+  std::vector<ScanCall> calls;
   void byte(std::uint8_t b, std::uint32_t line) { calls.push_back({false, b, line}); }
   void code_point(std::uint32_t c, std::uint32_t line) { calls.push_back({true, c, line}); }
-};
-
-struct Input {
-  const std::uint8_t* bytes;
-  std::size_t size;
-  std::size_t chunk;
-  std::size_t pos = 0;
-  static long read(void* context, unsigned char* buffer, std::size_t size) {
-    auto* in = static_cast<Input*>(context);
-    std::size_t n = std::min({size, in->chunk, in->size - in->pos});
-    std::copy_n(in->bytes + in->pos, n, buffer);
-    in->pos += n;
-    return static_cast<long>(n);
-  }
 };
 
 class Utf8Decoder {
  public:
   // The scanner's calls for `bytes`, delivered in reads of `chunk` bytes.
-  const std::vector<Call>& scan(const std::uint8_t* bytes, std::size_t size,
-                                std::size_t chunk = SCAN_READ_SIZE) {
+  const std::vector<ScanCall>& scan(const std::uint8_t* bytes, std::size_t size,
+                                    std::size_t chunk = SCAN_READ_SIZE) {
     sink_.calls.clear();
-    Input input{bytes, size, chunk};
+    MemoryInput input(bytes, size, chunk);
     line_number = 1;
-    Scanner<RecordingSink> scanner({Input::read, &input, false}, sink_, buffer_.get());
+    Scanner<CallRecorder> scanner(input.source(), sink_, buffer_.get());
     scanner.run(ENC_UTF8);
     return sink_.calls;
   }
 
  private:
   std::unique_ptr<unsigned char[]> buffer_{new unsigned char[SCAN_BUFFER_SIZE + 2]};
-  RecordingSink sink_;
+  CallRecorder sink_;
 };
 
 std::string hex(const std::uint8_t* bytes, std::size_t size) {
@@ -150,7 +116,7 @@ TEST(Utf8AgainstPython, ValidUtf8DecodesAsPythonReadsIt) {
     ASSERT_NE(tab, std::string::npos) << line.substr(0, 80);
     std::vector<std::uint8_t> bytes = from_hex(line.substr(0, tab));
     // Python's characters: ASCII comes back as the byte, the rest decoded.
-    std::vector<Call> expected;
+    std::vector<ScanCall> expected;
     std::uint32_t line_no = 1;
     const char* p = line.c_str() + tab + 1;
     for (char* end; *p; p = end) {
@@ -160,7 +126,7 @@ TEST(Utf8AgainstPython, ValidUtf8DecodesAsPythonReadsIt) {
       expected.push_back({cp >= 0x80, cp, line_no});
       highest = std::max(highest, cp);
     }
-    const std::vector<Call>& got = decoder.scan(bytes.data(), bytes.size());
+    const std::vector<ScanCall>& got = decoder.scan(bytes.data(), bytes.size());
     if (got != expected) {
       std::size_t i = 0;
       while (i < got.size() && i < expected.size() && got[i] == expected[i]) ++i;
