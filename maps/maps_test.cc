@@ -131,22 +131,28 @@ TEST(CodePageMaps, BytesFallbacksAndLayering) {
   });
 }
 
+// Converts the oracle's input (every character, one a line) with -w and
+// `kind`.map, and has map_oracle.py check the output and the notes.
+void check_against_oracle(const std::string& kind) {
+  TempDir dir;
+  ASSERT_EQ(python({kMapsDir + "/map_oracle.py", kind + "-input", dir.path()}).status, 0);
+  RunOptions options;
+  options.cwd = dir.path();
+  options.stdin_path = "/dev/null";
+  RunResult r = run_program(RUNEMAP_BIN, {"-8", "-w", "-f", kind + ".map", "in.txt"}, options);
+  ASSERT_EQ(r.status, 0);
+  dir.write("out", r.out);
+  dir.write("err", r.err);
+  RunResult check = python({kMapsDir + "/map_oracle.py", kind + "-check", dir.path()});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
+}
+
 TEST(AsciiMap, EveryAssignedBmpCharacterBecomesAscii) {
   // One character a line; the checker holds the output against unicodedata:
   // only ASCII; a note exactly where [U+XXXX] was written; no note for what
   // decomposes to ASCII; combining marks skipped; spaces as one space;
   // letters with diacritics beginning with their base letter.
-  TempDir dir;
-  ASSERT_EQ(python({kMapsDir + "/map_oracle.py", "ascii-input", dir.path()}).status, 0);
-  RunOptions options;
-  options.cwd = dir.path();
-  options.stdin_path = "/dev/null";
-  RunResult r = run_program(RUNEMAP_BIN, {"-8", "-w", "-f", "ascii.map", "in.txt"}, options);
-  ASSERT_EQ(r.status, 0);
-  dir.write("out", r.out);
-  dir.write("err", r.err);
-  RunResult check = python({kMapsDir + "/map_oracle.py", "ascii-check", dir.path()});
-  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  check_against_oracle("ascii");
 }
 
 TEST(AsciiMap, ATextWithSomethingOfEverything) {
@@ -170,17 +176,7 @@ TEST(HtmlMap, EveryCharacterReadsBackThroughHtmlUnescape) {
   // The checker: only ASCII; a name wherever HTML has one, and no note; a
   // numeric reference with a note otherwise; html.unescape gives back the
   // character; ASCII as the built-in tables write it.
-  TempDir dir;
-  ASSERT_EQ(python({kMapsDir + "/map_oracle.py", "html-input", dir.path()}).status, 0);
-  RunOptions options;
-  options.cwd = dir.path();
-  options.stdin_path = "/dev/null";
-  RunResult r = run_program(RUNEMAP_BIN, {"-8", "-w", "-f", "html.map", "in.txt"}, options);
-  ASSERT_EQ(r.status, 0);
-  dir.write("out", r.out);
-  dir.write("err", r.err);
-  RunResult check = python({kMapsDir + "/map_oracle.py", "html-check", dir.path()});
-  EXPECT_EQ(check.status, 0) << check.out << check.err;
+  check_against_oracle("html");
 }
 
 TEST(HtmlMap, Escapes) {
