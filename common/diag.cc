@@ -2,15 +2,13 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "common/output.h"
-#include "common/xalloc.h"
+#include "common/fd_io.h"
 
-char* program_name;
+char program_name[PROGRAM_NAME_SIZE + 1];
 
 void set_program_name(const char* path) {
   // The name part follows the last backslash, slash or drive colon.
@@ -19,11 +17,9 @@ void set_program_name(const char* path) {
     if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
   std::size_t length = std::strlen(name);
   if (const char* dot = std::strrchr(name, '.')) length = dot - name;
-  if (length > 8) length = 8;
-  char* copy = static_cast<char*>(xalloc(length + 1));
-  std::memcpy(copy, name, length);
-  copy[length] = '\0';
-  program_name = copy;
+  if (length > PROGRAM_NAME_SIZE) length = PROGRAM_NAME_SIZE;
+  std::memcpy(program_name, name, length);
+  program_name[length] = '\0';
 }
 
 ReportText::~ReportText() {
@@ -79,34 +75,20 @@ void fatal(const char* format, ...) {
   fatal_v("", format, args);
 }
 
-namespace {
-
-void write_all(int fd, const char* text, std::size_t length) {
-  while (length > 0) {
-    ssize_t n = ::write(fd, text, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    text += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
-
-[[noreturn]] void default_report(const char* text, std::size_t length,
-                                 int status) {
-  output_try_flush();
-  write_all(STDERR_FILENO, text, length);
+void write_report_and_exit(const char* text, std::size_t length, int status) {
+  write_all(STDERR_FILENO, text, length);  // nothing more to do if it fails
   std::exit(status);
 }
 
-ReportHandler report_handler = default_report;
+namespace {
+
+ReportHandler report_handler = write_report_and_exit;
 
 }  // namespace
 
 ReportHandler set_report_handler(ReportHandler handler) {
   ReportHandler previous = report_handler;
-  report_handler = handler ? handler : default_report;
+  report_handler = handler ? handler : write_report_and_exit;
   return previous;
 }
 

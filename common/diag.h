@@ -7,8 +7,9 @@
 #include <cstddef>
 
 // File-name part of the invocation path, extension dropped, at most 8
-// characters. Set once at start-up, never released.
-extern char* program_name;
+// characters. Set once at start-up.
+constexpr std::size_t PROGRAM_NAME_SIZE = 8;
+extern char program_name[PROGRAM_NAME_SIZE + 1];
 
 void set_program_name(const char* invocation_path);
 
@@ -49,10 +50,15 @@ class ReportText {
 [[noreturn]] void exit_with_report(const char* text, std::size_t length,
                                    int status);
 
-// What exit_with_report does. The default flushes pending standard output
-// (ignoring write errors: a report is already on its way), writes the text
-// to the standard error stream and exits. In-process tests and fuzz targets
-// install a handler that throws or jumps back instead; it must not return.
+// What exit_with_report does. The default writes the text to the standard
+// error stream and exits; the programs install one that first hands on the
+// converted output written so far (see common/output.h). In-process tests
+// and fuzz targets install a handler that throws or jumps back instead; it
+// must not return.
 using ReportHandler = void (*)(const char* text, std::size_t length,
                                int status);
 ReportHandler set_report_handler(ReportHandler handler);
+
+// The default handler: the text to the standard error stream, then exit.
+[[noreturn]] void write_report_and_exit(const char* text, std::size_t length,
+                                        int status);

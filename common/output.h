@@ -1,34 +1,56 @@
-// Standard output through one buffer of our own: converted text is written
-// a byte, a run or a fill at a time without a library call per character.
-// Any failed write ends the process with "Writing output: <system text>".
+// Standard output and the notes on standard error, each through one buffer
+// of our own: converted text is written a byte, a run or a fill at a time
+// without a library call per character.
+//
+// A failed write of converted output ends the process with "Writing output:
+// <system text>", except that a closed pipe ends it the way SIGPIPE would
+// when the parent left SIGPIPE at its default. Notes are diagnostics: a
+// failed write of notes is dropped and the conversion goes on. Notes are
+// written out whenever converted output is, and before it, so that a
+// terminal shows a line's notes with the line.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
 #include <string>
 
-constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 16;
+constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 18;
+constexpr std::size_t NOTES_BUFFER_SIZE = 1 << 16;
 
 struct OutputBuffer {
   std::size_t used = 0;
   char data[OUTPUT_BUFFER_SIZE];
 };
+struct NotesBuffer {
+  std::size_t used = 0;
+  char data[NOTES_BUFFER_SIZE];
+};
 extern OutputBuffer output_buffer;
+extern NotesBuffer notes_buffer;
 
-// Writes out what the buffer holds; reports a failure with fatal.
+// Ignores SIGPIPE for the process (so that a lost reader of the notes
+// cannot end it), remembering whether a closed standard output must still
+// end the process as SIGPIPE would. Called once at start-up.
+void output_take_over_sigpipe();
+
+// Writes out the notes, then the converted output; reports a failure.
 void output_flush();
-// The same, but a failure only empties the buffer and returns false (errno
+// The same, but a failure only empties the buffers and returns false (errno
 // set). For the way out after another report.
 bool output_try_flush();
 // Sends what is flushed to `sink` instead of standard output (null: back to
-// standard output). For in-process tests.
+// standard output); the same for the notes. For in-process tests.
 void output_capture(std::string* sink);
+void notes_capture(std::string* sink);
+
+// The report handler of the programs: the output so far, then the report.
+[[noreturn]] void report_after_output(const char* text, std::size_t length, int status);
 
 void output_write_slow(const char* bytes, std::size_t length);
 void output_fill(char c, std::size_t count);
 
-// Room for `length` bytes at the end of the buffer, to be filled and then
-// taken into the output with output_commit.
+// Room for `length` (at most OUTPUT_BUFFER_SIZE) bytes at the end of the
+// buffer, to be filled and then taken into the output with output_commit.
 inline char* output_reserve(std::size_t length) {
   if (OUTPUT_BUFFER_SIZE - output_buffer.used < length) output_flush();
   return output_buffer.data + output_buffer.used;
@@ -41,10 +63,6 @@ inline void output_byte(unsigned char c) {
   output_buffer.data[output_buffer.used++] = static_cast<char>(c);
 }
 
-// Texts stored with at least OUTPUT_TEXT_PADDING readable bytes after their
-// end can be copied in one fixed-size step when they are short.
-constexpr std::size_t OUTPUT_TEXT_PADDING = 16;
-
 inline void output_write(const char* bytes, std::size_t length) {
   if (length <= OUTPUT_BUFFER_SIZE - output_buffer.used) {
     std::memcpy(output_buffer.data + output_buffer.used, bytes, length);
@@ -54,12 +72,17 @@ inline void output_write(const char* bytes, std::size_t length) {
   }
 }
 
-// For a text followed by OUTPUT_TEXT_PADDING readable bytes.
-inline void output_write_padded(const char* bytes, std::size_t length) {
-  if (length <= OUTPUT_TEXT_PADDING) {
-    std::memcpy(output_reserve(OUTPUT_TEXT_PADDING), bytes, OUTPUT_TEXT_PADDING);
-    output_commit(length);
+// Writes out the notes alone; a failure is dropped.
+void notes_flush();
+
+
+void notes_write_slow(const char* bytes, std::size_t length);
+
+inline void notes_write(const char* bytes, std::size_t length) {
+  if (length <= NOTES_BUFFER_SIZE - notes_buffer.used) {
+    std::memcpy(notes_buffer.data + notes_buffer.used, bytes, length);
+    notes_buffer.used += length;
   } else {
-    output_write(bytes, length);
+    notes_write_slow(bytes, length);
   }
 }

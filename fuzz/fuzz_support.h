@@ -1,7 +1,6 @@
 // What the fuzz targets share: reports that come back as exceptions instead
-// of ending the process, converted output captured in a string, input
-// handed out from memory in reads of a chosen size, and a loud failure for
-// a check that does not hold.
+// of ending the process, converted output and notes captured in strings,
+// and a loud failure for a check that does not hold.
 #pragma once
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 struct Report {
   int status;
   std::string text;
+  std::string notes;
 };
 
 // The report handler of the fuzz targets. Like the program's own it first
@@ -41,17 +41,22 @@ inline void fuzz_fail(const char* format, ...) {
   std::abort();
 }
 
-// Sends converted output into `text` while it lives. Whatever an earlier,
-// interrupted input left in the output buffer is dropped first.
+// Sends converted output into `text` and notes into `notes` while it
+// lives. Whatever an earlier, interrupted input left in the buffers is
+// dropped first.
 class CapturedOutput {
  public:
   CapturedOutput() {
     output_buffer.used = 0;
+    notes_buffer.used = 0;
     output_capture(&text);
+    notes_capture(&notes);
   }
   ~CapturedOutput() {
     output_buffer.used = 0;
+    notes_buffer.used = 0;
     output_capture(nullptr);
+    notes_capture(nullptr);
   }
   CapturedOutput(const CapturedOutput&) = delete;
   CapturedOutput& operator=(const CapturedOutput&) = delete;
@@ -63,20 +68,5 @@ class CapturedOutput {
   }
 
   std::string text;
-};
-
-// Input from memory for a ScanSource, in reads of at most `chunk` bytes.
-struct MemoryInput {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::size_t chunk;
-  std::size_t pos = 0;
-
-  static long read(void* context, unsigned char* buffer, std::size_t size) {
-    auto* in = static_cast<MemoryInput*>(context);
-    std::size_t n = std::min({size, in->chunk, in->size - in->pos});
-    std::memcpy(buffer, in->data + in->pos, n);
-    in->pos += n;
-    return static_cast<long>(n);
-  }
+  std::string notes;
 };

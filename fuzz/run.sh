@@ -63,14 +63,10 @@ for target in "${targets[@]}"; do
         -max_total_time="$seconds" -runs="$runs")
   dict="$source_dir/fuzz/dict/$target.dict"
   [ -f "$dict" ] && args+=(-dict="$dict")
-  # The map loader keeps some memory for the whole run by design (see
-  # map_loader_fuzz.cc); the other targets must release all of it.
-  leaks=1
-  [ "$target" = map_loader_fuzz ] && leaks=0
   start=$(date +%s)
   # A small quarantine, given back to the system, keeps the peak memory
   # of millions of inputs near that of one.
-  ASAN_OPTIONS="detect_leaks=$leaks:abort_on_error=1:quarantine_size_mb=32:allocator_release_to_os_interval_ms=500" \
+  ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:quarantine_size_mb=32:allocator_release_to_os_interval_ms=500" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
     "$build_dir/bin/$target" "${args[@]}" "$corpus" "$source_dir/fuzz/corpus/$target" \
     >"$log" 2>&1

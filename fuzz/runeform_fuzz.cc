@@ -19,18 +19,8 @@
 #include <vector>
 
 #include "common/diag.h"
-#include "common/number.h"
-#include "common/output.h"
-#include "common/xalloc.h"
 #include "fuzz/fuzz_support.h"
-#include "runeform/encoders.h"
-
-// The program's own sources, so that their file-local state can be reset
-// between inputs, as a fresh process would have it.
-#define main runeform_main
-#include "runeform/main.cc"
-#undef main
-#include "runeform/encoders.cc"
+#include "runeform/cli.h"
 
 namespace {
 
@@ -116,15 +106,10 @@ Expected expected_run(const std::vector<std::string>& args) {
   return e;
 }
 
-void reset_program_state() {
-  want_utf7 = want_utf8 = true;
-  b64_phase = 0;
-  b64_carry = 0;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  set_program_name("runeform");
   set_report_handler(throw_report);
   return 0;
 }
@@ -145,24 +130,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  reset_program_state();
   Expected expected = expected_run(args);
   std::string report;
   int status = 0;
   CapturedOutput out;
   try {
-    status = runeform_main(static_cast<int>(argv.size() - 1), argv.data());
+    status = runeform_run(static_cast<int>(argv.size() - 1), argv.data());
   } catch (const Report& r) {
     status = r.status;
     report = r.text;
   }
   const std::string& written = out.all();
-  std::free(numbers);
-  numbers = nullptr;
-  std::free(program_name);
-  program_name = nullptr;
-  std::free(reserve_block);
-  reserve_block = nullptr;
 
   if (expected.report == "usage") {
     if (status != 1 || report.rfind("\nThis is runeform", 0) != 0 || !written.empty())

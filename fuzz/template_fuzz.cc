@@ -12,8 +12,8 @@
 //     the number of the width, passed as the type its length asks for. %c
 //     with a length letter is left out: printf takes that as a wide
 //     character. Fields over 4096 bytes are left out too.
-//   - The form cut at a limit (byte values' texts) must be the start of the
-//     whole, and never longer than the limit.
+//   - Its length, computed without making it, must be the length made; for
+//     fields over 4096 bytes only the length is computed.
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -105,11 +105,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const Conversion& c = t.conversion;
   // Such a field is up to gigabytes of output, written in pieces as it
-  // asks; here only the cut form (a byte value's text) is made of it, which
-  // must stop at its limit.
+  // asks; its length must still be at least the field.
   if (c.field_width > 4096 || c.precision > 4096) {
-    if (format_to_string(t, width, value, 2048).size() > 2048)
-      fuzz_fail("\"%s\": cut form over its limit", text.c_str());
+    if (format_length(t, width, value) < c.field_width)
+      fuzz_fail("\"%s\": length below the field", text.c_str());
     return 0;
   }
   std::uint32_t number = width == WIDTH_UCHAR      ? value & 0xFF
@@ -125,9 +124,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (as_output != as_string)
     fuzz_fail("\"%s\" with %u: output \"%s\", string \"%s\"", text.c_str(), value,
               as_output.c_str(), as_string.c_str());
-  std::size_t cut = data[1] % 64;
-  if (format_to_string(t, width, value, cut) != as_string.substr(0, cut))
-    fuzz_fail("\"%s\": cut at %zu is not the start", text.c_str(), cut);
+  if (format_length(t, width, value) != as_string.size())
+    fuzz_fail("\"%s\": length %zu, made %zu", text.c_str(), format_length(t, width, value),
+              as_string.size());
   if (t.has_conversion && c.letter == 'c' && c.length != LengthModifier::NONE) return 0;
   std::string expected = printf_result(text.c_str(), t, number);
   if (as_string != expected)

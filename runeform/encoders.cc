@@ -6,66 +6,66 @@
 #include "common/number.h"
 #include "common/output.h"
 
-std::size_t number_count;
-CodePoint* numbers;
-
 namespace {
-
-// Bits carried over to the next base64 character: 0, 2 or 4 of them
-// (b64_phase), kept at the high end of a 6-bit group (b64_carry) so that the
-// next octet only has to fill the low bits.
-unsigned b64_phase;
-unsigned b64_carry;
 
 constexpr char BASE64_ALPHABET[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-void b64_put_sextet() { output_byte(BASE64_ALPHABET[b64_carry]); }
+// Octets as base64 letters. Bits carried over to the next letter: 0, 2 or
+// 4 of them (phase), kept at the high end of a 6-bit group (carry) so that
+// the next octet only has to fill the low bits.
+struct Base64Writer {
+  unsigned phase = 0;
+  unsigned carry = 0;
 
-void b64_put_octet(unsigned octet) {
-  switch (b64_phase) {
-    case 0:
-      b64_carry = octet >> 2;
-      b64_put_sextet();
-      b64_carry = (octet & 3) << 4;
-      b64_phase = 2;
-      break;
-    case 2:
-      b64_carry |= octet >> 4;
-      b64_put_sextet();
-      b64_carry = (octet & 15) << 2;
-      b64_phase = 4;
-      break;
-    default:
-      b64_carry |= octet >> 6;
-      b64_put_sextet();
-      b64_carry = octet & 63;
-      b64_put_sextet();
-      b64_phase = 0;
-      break;
+  void put_carry() { output_byte(BASE64_ALPHABET[carry]); }
+
+  void put_octet(unsigned octet) {
+    switch (phase) {
+      case 0:
+        carry = octet >> 2;
+        put_carry();
+        carry = (octet & 3) << 4;
+        phase = 2;
+        break;
+      case 2:
+        carry |= octet >> 4;
+        put_carry();
+        carry = (octet & 15) << 2;
+        phase = 4;
+        break;
+      default:
+        carry |= octet >> 6;
+        put_carry();
+        carry = octet & 63;
+        put_carry();
+        phase = 0;
+        break;
+    }
   }
-}
+};
 
 }  // namespace
 
-void write_utf7_line() {
+void write_utf7_line(const CodePoint* values, std::size_t count) {
+  Base64Writer base64;
   output_byte('+');
-  for (std::size_t i = 0; i < number_count; ++i) {
-    CodePoint v = numbers[i];
+  for (std::size_t i = 0; i < count; ++i) {
+    CodePoint v = values[i];
     // A refused value leaves "+" and the characters completed so far on
     // standard output, but not the carried bits nor the closing "-".
     if (v >= 0x10000)
       fatal("Too large for UTF-7: 0x%lX", static_cast<unsigned long>(v));
-    b64_put_octet(v >> 8);
-    b64_put_octet(v & 0xFF);
+    base64.put_octet(v >> 8);
+    base64.put_octet(v & 0xFF);
   }
-  if (b64_phase != 0) b64_put_sextet();
+  if (base64.phase != 0) base64.put_carry();
   output_write("-\n", 2);
 }
 
-void write_utf8_line() {
-  for (std::size_t i = 0; i < number_count; ++i) {
-    CodePoint v = numbers[i];
+void write_utf8_line(const CodePoint* values, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    CodePoint v = values[i];
     if (v < 0x80) {
       output_byte(static_cast<unsigned char>(v));
       continue;

@@ -1,25 +1,21 @@
-// runeform's two output lines: the values of the command line as UTF-7 and
-// as UTF-8, each written to standard output as one line.
+// runeform's two output lines: values as UTF-7 and as UTF-8, each written to
+// standard output as one line.
 #pragma once
 
 #include <cstddef>
 
 #include "common/codepoint.h"
 
-// The values of the run, in command-line order; filled before either line
-// is written, never released.
-extern std::size_t number_count;
-extern CodePoint* numbers;
-
 // "+", the values as base64 of big-endian 16-bit units (no "=" padding),
 // "-" and a newline. A value of 0x10000 or more ends the process with
-// "Too large for UTF-7: 0x%lX".
-void write_utf7_line();
+// "Too large for UTF-7: 0x%lX", leaving "+" and the base64 letters completed
+// before it on standard output.
+void write_utf7_line(const CodePoint* values, std::size_t count);
 
 // The values in the shortest UTF-8 form of up to six bytes, then a newline.
 // A value of 0x80000000 or more ends the process with
 // "Too large for UTF-8: 0x%lX".
-void write_utf8_line();
+void write_utf8_line(const CodePoint* values, std::size_t count);
 
 // Reads a number argument: "U+"/"u+" stand for "0x", then the base follows
 // from the text (0x: hexadecimal, a leading 0: octal, else decimal). Never

@@ -6,13 +6,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "common/diag.h"
 #include "common/output.h"
-#include "common/xalloc.h"
+#include "runemap/convert.h"
 #include "runemap/map_loader.h"
-#include "runemap/runemap.h"
-#include "runemap/scanner.h"
+#include "runemap/map_path.h"
+#include "runemap/output_tables.h"
 #include "runemap/tables.h"
 
 void show_usage() {
@@ -40,25 +41,25 @@ bool is_character_device(int fd) {
 // Options act as they are read, left to right; the first argument that does
 // not begin with '-' (an empty one included) ends them. Returns the index of
 // the first positional argument.
-int read_options(int argc, char** argv) {
+int read_options(int argc, char** argv, Options& options, Tables& tables) {
   int i = 1;
   for (; i < argc && argv[i][0] == '-'; ++i) {
     const char* arg = argv[i];
     if (std::strcmp(arg, "-7") == 0) {
-      encoding = ENC_UTF7;
+      options.encoding = ENC_UTF7;
     } else if (std::strcmp(arg, "-8") == 0) {
-      encoding = ENC_UTF8;
+      options.encoding = ENC_UTF8;
     } else if (arg[1] == 'f') {
       const char* name = arg + 2;
       if (*name == '\0') {
         if (i + 1 == argc) fatal("Missing argument for option '-f'");
         name = argv[++i];
       }
-      load_map_file(name, DEFAULT_MAP_DIR, 0);
+      load_map_file(tables, name, DEFAULT_MAP_DIR, 0, options.verbose);
     } else if (std::strcmp(arg, "-v") == 0) {
-      verbose = true;
+      options.verbose = true;
     } else if (std::strcmp(arg, "-w") == 0) {
-      warnings = true;
+      options.warnings = true;
     } else {
       show_usage();
     }
@@ -68,33 +69,33 @@ int read_options(int argc, char** argv) {
 
 }  // namespace
 
-int runemap_main(int argc, char** argv) {
-  init_reserve();
-  set_program_name(argc > 0 ? argv[0] : "runemap");
-  install_defaults();
-  int first = read_options(argc, argv);
-  finish_symbols();
+int runemap_run(int argc, char** argv) {
+  Options options;
+  Tables tables;
+  install_defaults(tables);
+  int first = read_options(argc, argv, options, tables);
+  // Large (a pointer per page): kept off the stack.
+  auto frozen = std::make_unique<OutputTables>(std::move(tables), options.warnings);
 
+  int input = STDIN_FILENO;
+  const char* input_name = "(stdin)";
   switch (argc - first) {
     case 0:
       if (is_character_device(STDIN_FILENO)) show_usage();
-      input_stream = STDIN_FILENO;
-      input_name = "(stdin)";
       break;
     case 1:
       input_name = argv[first];
-      input_stream = ::open(input_name, O_RDONLY);
-      if (input_stream < 0)
-        fatal("Opening file \"%s\": %s\n", input_name, std::strerror(errno));
+      input = ::open(input_name, O_RDONLY);
+      if (input < 0) fatal("Opening file \"%s\": %s\n", input_name, std::strerror(errno));
       break;
     default:
       show_usage();
   }
-  if (encoding == ENC_NONE) fatal("Missing option '-7' or '-8'");
+  if (options.encoding == ENC_NONE) fatal("Missing option '-7' or '-8'");
 
   // Bytes pass untranslated in both directions: there is no text mode here.
-  decode_input();
-  if (input_stream != STDIN_FILENO) ::close(input_stream);
+  convert(input, input_name, options.encoding, *frozen);
+  if (input != STDIN_FILENO) ::close(input);
   output_flush();
   return 0;
 }

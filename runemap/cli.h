@@ -2,7 +2,8 @@
 #pragma once
 
 // Reads the options (loading map files as they are named), opens the input
-// and converts it. Returns the exit status; every error ends the process.
-int runemap_main(int argc, char** argv);
+// and converts it. Returns the exit status; every error ends the run
+// through a report.
+int runemap_run(int argc, char** argv);
 
 [[noreturn]] void show_usage();

@@ -13,13 +13,19 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+
+#include "runemap/tables.h"
 
 constexpr int MAX_MAP_DEPTH = 10;
-constexpr char DEFAULT_MAP_DIR[] = "c:\\runes\\";
+// Lines are read in pieces of at most this many bytes.
+constexpr std::size_t MAX_MAP_LINE = 2047;
 
-// Loads a map file and everything it includes, handing each definition to
-// the output tables in file order. Every error ends the run.
-void load_map_file(const char* path, const char* default_dir, int depth);
+// Loads a map file and everything it includes into `tables`, each
+// definition in file order; `depth` counts the includes that led here, and
+// `verbose` traces each file on standard error. Every error ends the run.
+void load_map_file(Tables& tables, const char* path, const char* default_dir, int depth,
+                   bool verbose);
 
 // How the loader opens a map file by name: a stream, or null with errno set.
 // The default opens the name as written and then, for a name with a
@@ -29,6 +35,5 @@ MapOpener set_map_opener(MapOpener opener);
 
 // The file name part of a path: what follows its last backslash.
 const char* file_name_part(const char* path);
-// A new string with the path up to and including its last backslash, or
-// null when it has none.
-char* directory_part(const char* path);
+// The path up to and including its last backslash, or "" when it has none.
+std::string directory_part(const std::string& path);

@@ -5,13 +5,12 @@
 
 #include <climits>
 
-#include "runemap/map_loader.h"
 
 std::string installed_map_dir() {
   static const std::string dir = [] {
     char exe[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return std::string("/usr/local/share/runemap/");
+    if (n <= 0) return std::string(RUNEMAP_INSTALL_MAP_DIR "/");
     std::string path(exe, static_cast<std::size_t>(n));
     path.erase(path.rfind('/') + 1);  // the bin/ directory, with its '/'
     return path + "../share/runemap/";

@@ -3,8 +3,13 @@
 
 #include <string>
 
-// The installed map directory: share/runemap/ of the installation, found
-// from the program's own location (bin/../share/runemap/), with a final '/'.
+// The directory that bare map file names are looked for in.
+constexpr char DEFAULT_MAP_DIR[] = "c:\\runes\\";
+
+// The installed map directory, with a final '/': share/runemap/ beside the
+// program's own bin/ directory (so that a build tree and any installation
+// work), or, where the program cannot find itself, the directory fixed when
+// it was built.
 std::string installed_map_dir();
 
 // The native form of a map file name that contains a backslash: a leading

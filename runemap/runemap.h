@@ -1,4 +1,5 @@
-// The converter's shared types and globals.
+// The converter's shared types: input encodings, options, and the report
+// that names a map file line.
 #pragma once
 
 #include "common/codepoint.h"
@@ -7,17 +8,21 @@ constexpr CodePoint MAX_CODE_POINT = 0x7FFFFFFF;
 
 enum InputEncoding : int { ENC_NONE = 0, ENC_UTF7 = 1, ENC_UTF8 = 2 };
 
-// Options, set while the command line is read.
-extern InputEncoding encoding;
-extern bool verbose;   // -v: trace map files as they are loaded
-extern bool warnings;  // -w: a note line for each character without a mapping
+// What the command line asks for, handed down to the loader and the run.
+struct Options {
+  InputEncoding encoding = ENC_NONE;
+  bool verbose = false;   // -v: trace map files as they are loaded
+  bool warnings = false;  // -w: a note line for each character without a mapping
+};
 
-// The input: a file descriptor and the name that note lines give it.
-extern int input_stream;
-extern const char* input_name;
+// Where a definition comes from, for reports: a map file and a line (file
+// null and line 0 for the built-in definitions).
+struct MapLine {
+  const char* file;
+  long line;
+};
 
 // Writes "\nError <program>: in file \"<file>\", line <n>: <message>\n\n"
 // and ends the process with status 1.
-[[noreturn]] void fatal_at_line(const char* file_name, long line_no,
-                                const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+[[noreturn]] void fatal_at_line(MapLine where, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));

@@ -1,79 +1,89 @@
-// Where the scanner's characters go in the real program: the output tables.
+// Where the decoders' characters go in the program: through the frozen
+// output tables into the output buffer, with a note line for each
+// character that has no mapping of its own (-w). The sink counts the lines:
+// every newline byte handed on as itself adds one before it is written.
 //
-// Besides one character at a time, the sink takes whole runs of plain input
-// (echo_run): ASCII bytes that the byte table writes as themselves without a
-// note, and in UTF-8 also two-byte sequences C2/C3 xx whose value 0x80..0xFF
-// is written as that one byte without a note (Latin-1 text through the
-// default tables). Such a run goes straight into the output buffer, 16
-// bytes per step while none of them is a control byte, DEL or 0x80 and
-// above. The result is the same as one put_byte or put_code_point each.
+// The decoders hand it characters one at a time (byte, code_point), runs of
+// plain ASCII that are copied as they are (plain_run), and, in their inner
+// loops, characters through a Cursor: a local copy of the output position
+// and the pages that writes a character whose page exists and whose entry
+// is short and noteless, and refuses any other (the decoder then hands
+// that one to code_point).
 #pragma once
 
-#include <emmintrin.h>
-
-#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "common/output.h"
-#include "runemap/scanner.h"
-#include "runemap/tables.h"
+#include "runemap/output_tables.h"
 
-// Output room taken for one run: a whole input buffer fits, so a run stops
-// only where the plain input ends or the buffer does.
-constexpr std::size_t ECHO_RUN_ROOM = SCAN_BUFFER_SIZE + 16;
+class TableSink {
+ public:
+  TableSink(OutputTables& tables, const char* input_name);
 
-struct TableSink {
-  void byte(unsigned char b) { put_byte(b); }
-  void code_point(CodePoint c) { put_code_point(c); }
+  std::uint32_t line = 1;
+
+  void byte(unsigned char b) {
+    if (b == '\n') ++line;
+    put(b);
+  }
+  void code_point(CodePoint c) { put(c); }
+  void plain_run(const unsigned char* p, std::size_t n, std::size_t newlines) {
+    output_write(reinterpret_cast<const char*>(p), n);
+    line += static_cast<std::uint32_t>(newlines);
+  }
+  const bool* plain(bool utf7) const { return tables_.plain(utf7); }
+  bool printable_plain() const { return tables_.printable_plain(); }
   void flush() { output_flush(); }
 
-  // Writes the longest run of plain input at p (at most n bytes) in this
-  // mode, counting its newlines; returns how many input bytes it took. In
-  // UTF-7 direct mode '+' is never plain: it starts a run or an escape.
-  template <bool kUtf7>
-  std::size_t echo_run(const unsigned char* p, std::size_t n) {
-    const bool* plain = kUtf7 ? echo_plain_utf7 : echo_plain_utf8;
-    if (!plain[p[0]] && (kUtf7 || (p[0] & 0xFE) != 0xC2)) return 0;
-    char* out = output_reserve(ECHO_RUN_ROOM);
-    // Output never outgrows input here, and a 16-byte store may run 15
-    // bytes past the last byte kept.
-    const std::size_t limit = std::min(n, ECHO_RUN_ROOM - 16);
-    const __m128i space = _mm_set1_epi8(0x20);
-    const __m128i del = _mm_set1_epi8(0x7F);
-    const __m128i plus = _mm_set1_epi8('+');
-    std::size_t i = 0;
-    std::size_t o = 0;
-    while (i < limit) {
-      if (printable_plain) {
-        for (; i + 16 <= n && i < limit; i += 16, o += 16) {
-          __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o), v);
-          // Bytes 0x80..0xFF are negative here, so below 0x20 catches them.
-          __m128i stop = _mm_or_si128(_mm_cmplt_epi8(v, space), _mm_cmpeq_epi8(v, del));
-          if (kUtf7) stop = _mm_or_si128(stop, _mm_cmpeq_epi8(v, plus));
-          if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop))) {
-            unsigned plain_bytes = static_cast<unsigned>(__builtin_ctz(mask));
-            i += plain_bytes;
-            o += plain_bytes;
-            break;
-          }
-        }
-        if (i >= limit) break;
-      }
-      unsigned char b = p[i];
-      if (plain[b]) {
-        if (b == '\n') ++line_number;
-        out[o++] = static_cast<char>(b);
-        ++i;
-      } else if (!kUtf7 && (b & 0xFE) == 0xC2 && i + 1 < n && p[i + 1] != '\n' &&
-                 latin1_plain[0x80 | ((b & 1) << 6) | (p[i + 1] & 0x3F)]) {
-        out[o++] = static_cast<char>(0x80 | ((b & 1) << 6) | (p[i + 1] & 0x3F));
-        i += 2;
-      } else {
-        break;
-      }
+  static constexpr std::size_t CURSOR_ROOM = 1 << 12;
+  static_assert(CURSOR_ROOM <= OUTPUT_BUFFER_SIZE);
+
+  struct Cursor {
+    char* out;
+    char* limit;  // a 16-byte copy at or before it stays in the room
+    const OutputEntry* const* pages;
+
+    bool put(CodePoint c) {
+      if (c >= PAGED_LIMIT || out > limit) return false;
+      const OutputEntry* page = pages[c / PAGE_SIZE];
+      if (page == nullptr) return false;
+      const OutputEntry& e = page[c % PAGE_SIZE];
+      if (e.info > ENTRY_INLINE_MAX) return false;
+      std::memcpy(out, &e, sizeof e);
+      out += e.info;
+      return true;
     }
-    output_commit(o);
-    return i;
+    bool put_byte(unsigned char b) { return put(b); }
+  };
+  Cursor cursor() {
+    char* out = output_reserve(CURSOR_ROOM);
+    return {out, out + CURSOR_ROOM - sizeof(OutputEntry), tables_.pages()};
   }
+  void commit(const Cursor& c) {
+    output_commit(static_cast<std::size_t>(c.out - (output_buffer.data + output_buffer.used)));
+  }
+
+ private:
+  void put(CodePoint c) {
+    if (c < PAGED_LIMIT) {
+      const OutputEntry& e = tables_.page(c)[c % PAGE_SIZE];
+      if (e.info <= ENTRY_INLINE_MAX) {
+        std::memcpy(output_reserve(sizeof e), &e, sizeof e);
+        output_commit(e.info);
+      } else {
+        put_entry(e, c);
+      }
+    } else {
+      put_unpaged(c);
+    }
+  }
+  void put_entry(const OutputEntry& e, CodePoint c);
+  void put_unpaged(CodePoint c);
+  void note(CodePoint c);
+
+  OutputTables& tables_;
+  std::string note_prefix_;  // the input's name and ':'
 };

@@ -232,19 +232,18 @@ struct TextOutputSink {
   }
 };
 
-// Keeps at most `limit` bytes: the start of what is written.
 struct StringSink {
   std::string text;
-  std::size_t limit;
-  void put(const char* bytes, std::size_t n) { text.append(bytes, std::min(n, room())); }
-  void fill(char c, std::size_t n) { text.append(std::min(n, room()), c); }
-  std::size_t room() const { return limit - text.size(); }
+  void put(const char* bytes, std::size_t n) { text.append(bytes, n); }
+  void fill(char c, std::size_t n) { text.append(n, c); }
 };
 
 // The small form writes straight into reserved output space in steps of 16
 // bytes, running past the end of each piece into space the next piece (or
-// the reserve's slack) covers; no piece of a small template exceeds 128.
-constexpr std::size_t SMALL_RESERVE = 3 * (128 + 16);
+// the reserve's slack) covers; no piece of a small template exceeds
+// SMALL_PIECE.
+constexpr std::size_t SMALL_RESERVE = 3 * (SMALL_PIECE + 16);
+static_assert(SMALL_RESERVE <= OUTPUT_BUFFER_SIZE);
 
 char* put16(char* p, const char* bytes, std::size_t n) {
   for (std::size_t i = 0; i < n; i += 16) std::memcpy(p + i, bytes + i, 16);
@@ -317,7 +316,8 @@ bool parse_template(const char* text, Template* out) {
   // zeros and 22 digits (octal of 64 bits); keep well inside the buffer.
   const Conversion& c = out->conversion;
   std::size_t field = std::max(c.field_width, 2 + c.precision + 22);
-  out->small = field <= 128 && out->head.size() <= 128 && out->tail.size() <= 128;
+  out->small = field <= SMALL_PIECE && out->head.size() <= SMALL_PIECE &&
+               out->tail.size() <= SMALL_PIECE;
   out->plain_number = out->small && out->has_conversion &&
                       (c.letter == 'x' || c.letter == 'X' || c.letter == 'u') && !c.left &&
                       !c.alternate && !c.has_precision && c.field_width <= 16;
@@ -359,9 +359,8 @@ void format_to_output(const Template& t, FormatWidth width, CodePoint value) {
   }
 }
 
-std::string format_to_string(const Template& t, FormatWidth width,
-                             CodePoint value, std::size_t limit) {
-  StringSink sink{{}, limit};
+std::string format_to_string(const Template& t, FormatWidth width, CodePoint value) {
+  StringSink sink;
   emit(t, width, value, sink);
   return std::move(sink.text);
 }

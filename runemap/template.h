@@ -12,9 +12,11 @@
 #include <cstdint>
 #include <string>
 
-#include "runemap/runemap.h"
+#include "common/codepoint.h"
 
 enum FormatWidth : int { WIDTH_UCHAR = 0, WIDTH_UNSIGNED = 1, WIDTH_ULONG = 2 };
+
+constexpr std::size_t SMALL_PIECE = 128;
 
 enum class LengthModifier { NONE, HH, H, L, LL };
 
@@ -36,9 +38,9 @@ struct Template {
   bool has_conversion = false;
   Conversion conversion;
   std::string tail;  // literal text after it
-  // Head, tail and the field each at most 128 bytes whatever the value: then
-  // the result is written straight into the output buffer from the padded
-  // copies below.
+  // Head, tail and the field each at most SMALL_PIECE bytes whatever the
+  // value: then the result is written straight into the output buffer from
+  // the padded copies below.
   bool small = false;
   // A small template whose conversion is a bare %x, %X or %u with at most
   // a '0' flag and a width up to 16: formatted without the general layout.
@@ -49,8 +51,8 @@ struct Template {
   // digits dropped in (image_length 0: no image).
   char image[32] = {};
   unsigned image_length = 0;
-  char small_head[128 + 16] = {};
-  char small_tail[128 + 16] = {};
+  char small_head[SMALL_PIECE + 16] = {};
+  char small_tail[SMALL_PIECE + 16] = {};
 };
 
 // False when the text is not a template of the form above.
@@ -61,10 +63,9 @@ bool parse_template(const char* text, Template* out);
 // conversion as the type its length asks for. Every byte produced is
 // written, a NUL from %c included.
 void format_to_output(const Template& t, FormatWidth width, CodePoint value);
-// The same as a string of at most `limit` bytes, the start of the output:
-// a field may be up to INT_MAX wide.
-std::string format_to_string(const Template& t, FormatWidth width,
-                             CodePoint value, std::size_t limit = SIZE_MAX);
+// The same as a string (a field may be up to INT_MAX wide: see
+// format_length first).
+std::string format_to_string(const Template& t, FormatWidth width, CodePoint value);
 // How many bytes format_to_output writes, without making them.
 std::size_t format_length(const Template& t, FormatWidth width, CodePoint value);
 // Writes the output up to its first NUL byte (a %c of a value whose low

@@ -8,16 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "runemap/scan_testing.h"
+#include "runemap/decoder_testing.h"
 
 namespace {
-
-std::string from_hex(const std::string& hex) {
-  std::string bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return bytes;
-}
 
 TEST(Utf7Oracle, PythonEncodedTextDecodesToItsCodeUnits) {
   std::ifstream table(UTF7_ORACLE);
@@ -32,7 +25,7 @@ TEST(Utf7Oracle, PythonEncodedTextDecodesToItsCodeUnits) {
     for (std::string unit; units >> unit;) expected.push_back(std::stoul(unit, nullptr, 16));
 
     std::vector<CodePoint> values;
-    for (const ScanCall& c : scan_calls(MemoryInput(utf7), ENC_UTF7)) values.push_back(c.value);
+    for (const DecodeCall& c : decode_calls(MemoryInput(utf7), ENC_UTF7)) values.push_back(c.value);
     EXPECT_EQ(values, expected) << "UTF-7 input: " << utf7;
     ++checked;
   }

@@ -1,6 +1,6 @@
 // The UTF-8 scanner against two answers it shares no code with:
 //   - every input of one, two and three bytes, against the plain reading of
-//     the decoding rules in fuzz/reference_decoders.h (longest match over
+//     the decoding rules in runemap/utf8_reference.h (longest match over
 //     the rule table, line counting included);
 //   - valid UTF-8 made by Python, every scalar value and random mixes,
 //     against what Python's own decoder reads from it.
@@ -14,32 +14,26 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/reference_decoders.h"
-#include "runemap/scan_testing.h"
+#include "runemap/decoder_testing.h"
+#include "runemap/utf8_reference.h"
 
 namespace {
 
-struct ReferenceCalls {
-  std::vector<ScanCall> calls;
-  void byte(std::uint8_t b, std::uint32_t line) { calls.push_back({false, b, line}); }
-  void code_point(std::uint32_t c, std::uint32_t line) { calls.push_back({true, c, line}); }
-};
-
 class Utf8Decoder {
  public:
-  // The scanner's calls for `bytes`, delivered in reads of `chunk` bytes.
-  const std::vector<ScanCall>& scan(const std::uint8_t* bytes, std::size_t size,
-                                    std::size_t chunk = SCAN_READ_SIZE) {
-    sink_.calls.clear();
+  // The decoder's calls for `bytes`, delivered in reads of `chunk` bytes.
+  const std::vector<DecodeCall>& scan(const std::uint8_t* bytes, std::size_t size,
+                                      std::size_t chunk = INPUT_READ_SIZE) {
     MemoryInput input(bytes, size, chunk);
-    line_number = 1;
-    Scanner<CallRecorder> scanner(input.source(), sink_, buffer_.get());
-    scanner.run(ENC_UTF8);
+    in_.restart(input.source());
+    sink_ = CallRecorder();
+    decode_utf8(in_, sink_);
     return sink_.calls;
   }
+  std::uint32_t line() const { return sink_.line; }
 
  private:
-  std::unique_ptr<unsigned char[]> buffer_{new unsigned char[SCAN_BUFFER_SIZE + 2]};
+  InputBuffer in_{MemoryInput("").source()};
   CallRecorder sink_;
 };
 
@@ -65,7 +59,7 @@ int check_every_input(std::size_t length, bool also_bytewise) {
     expected.calls.clear();
     reference_utf8(bytes, length, expected);
     bool same = decoder.scan(bytes, length) == expected.calls &&
-                line_number == 1 + static_cast<std::uint32_t>(std::count(bytes, bytes + length, 0x0A));
+                decoder.line() == 1 + static_cast<std::uint32_t>(std::count(bytes, bytes + length, 0x0A));
     if (same && also_bytewise) same = decoder.scan(bytes, length, 1) == expected.calls;
     if (!same && ++disagreements <= 20)
       ADD_FAILURE() << "input " << hex(bytes, length) << ": scanner "
@@ -92,13 +86,6 @@ TEST(Utf8Exhaustive, EveryInputOfThreeBytes) {
   EXPECT_EQ(check_every_input(3, kThreeBytesAlsoBytewise), 0);
 }
 
-std::vector<std::uint8_t> from_hex(const std::string& text) {
-  std::vector<std::uint8_t> bytes;
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2)
-    bytes.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
-  return bytes;
-}
-
 TEST(Utf8AgainstPython, ValidUtf8DecodesAsPythonReadsIt) {
   std::string command = "python3 " UTF8_ORACLE_SCRIPT " 20261212";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
@@ -114,9 +101,10 @@ TEST(Utf8AgainstPython, ValidUtf8DecodesAsPythonReadsIt) {
     }
     std::size_t tab = line.find('\t');
     ASSERT_NE(tab, std::string::npos) << line.substr(0, 80);
-    std::vector<std::uint8_t> bytes = from_hex(line.substr(0, tab));
+    std::string text = from_hex(line.substr(0, tab));
+    std::vector<std::uint8_t> bytes(text.begin(), text.end());
     // Python's characters: ASCII comes back as the byte, the rest decoded.
-    std::vector<ScanCall> expected;
+    std::vector<DecodeCall> expected;
     std::uint32_t line_no = 1;
     const char* p = line.c_str() + tab + 1;
     for (char* end; *p; p = end) {
@@ -126,7 +114,7 @@ TEST(Utf8AgainstPython, ValidUtf8DecodesAsPythonReadsIt) {
       expected.push_back({cp >= 0x80, cp, line_no});
       highest = std::max(highest, cp);
     }
-    const std::vector<ScanCall>& got = decoder.scan(bytes.data(), bytes.size());
+    const std::vector<DecodeCall>& got = decoder.scan(bytes.data(), bytes.size());
     if (got != expected) {
       std::size_t i = 0;
       while (i < got.size() && i < expected.size() && got[i] == expected[i]) ++i;

@@ -1,0 +1,26 @@
+#include "runemap/convert.h"
+
+#include <unistd.h>
+
+#include "common/fd_io.h"
+#include "runemap/input_buffer.h"
+#include "runemap/table_sink.h"
+#include "runemap/utf7_decoder.h"
+#include "runemap/utf8_decoder.h"
+
+namespace {
+
+long read_fd(void* context, unsigned char* buffer, std::size_t size) {
+  return read_some(*static_cast<int*>(context), buffer, size);
+}
+
+}  // namespace
+
+void convert(int fd, const char* name, InputEncoding encoding, OutputTables& tables) {
+  InputBuffer in({read_fd, &fd, isatty(fd) == 1});
+  TableSink sink(tables, name);
+  if (encoding == ENC_UTF7)
+    decode_utf7(in, sink);
+  else
+    decode_utf8(in, sink);
+}

@@ -1,0 +1,236 @@
+// The decoders against their plain references: case tables for every rule,
+// every short input over an alphabet that reaches every rule, and random
+// long inputs across refill boundaries; each in reads of several sizes and
+// with sinks that take different paths (plain runs, cursor refusals).
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "runemap/decoder_testing.h"
+#include "runemap/utf7_reference.h"
+#include "runemap/utf8_reference.h"
+
+namespace {
+
+std::string decode_text(InputEncoding enc, const std::string& bytes, std::size_t chunk,
+                        RecorderSetup setup = {}) {
+  return to_string(decode_calls(MemoryInput(bytes, chunk), enc, setup));
+}
+
+struct DecodeCase {
+  std::string input;
+  std::string calls;
+};
+
+void check(InputEncoding enc, const std::vector<DecodeCase>& cases) {
+  for (const DecodeCase& c : cases)
+    for (std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{3}, INPUT_READ_SIZE})
+      for (const RecorderSetup& setup : RECORDER_SETUPS)
+        EXPECT_EQ(decode_text(enc, c.input, chunk, setup), c.calls)
+            << "input " << testing::PrintToString(c.input) << " in reads of " << chunk
+            << ", sink setup " << setup.plain;
+}
+
+TEST(Utf8Decoder, TokensAndLineCounting) {
+  using namespace std::string_literals;
+  check(ENC_UTF8, {
+      {"", ""},
+      {"\x41\xC3\xA9\n", "B(41)@1 C(E9)@1 B(A)@2"},
+      {"\xC3\x41", "C(C1)@1"},
+      {"\xC3\n", "B(C3)@1 B(A)@2"},
+      {"\xC3", "B(C3)@1"},
+      {"\xE0\x41", "B(E0)@1 B(41)@1"},
+      {"\xE2\x82\n", "B(E2)@1 B(82)@1 B(A)@2"},
+      {"\xF0\x9F\x98\n\x41", "B(F0)@1 B(9F)@1 B(98)@1 B(A)@2 B(41)@2"},
+      {"\xC3\xC3\xA9", "C(C3)@1 B(A9)@1"},
+      {"\xE2\xE2\x82\xAC", "C(2882)@1 B(AC)@1"},
+      {"\xC3\x00"s, "C(C0)@1"},
+      {"\x00"s, "B(0)@1"},
+      {"\x00\xC3\xA9"s, "B(0)@1 C(E9)@1"},
+      {"\xE2\x82\xAC", "C(20AC)@1"},
+      {"\xF0\x9F\x98\x80", "C(1F600)@1"},
+      {"\xC0\x80", "C(0)@1"},
+      {"\xC1\x81", "C(41)@1"},
+      {"\xED\xA0\x80", "C(D800)@1"},
+      {"\xF7\xBF\xBF\xBF", "C(1FFFFF)@1"},
+      {"\xF8\x88\x80\x80\x80", "C(200000)@1"},
+      {"\xFD\xBF\xBF\xBF\xBF\xBF", "C(7FFFFFFF)@1"},
+      {"\xFC\xBF\xBF\xBF\xBF\x41", "C(3FFFFFC1)@1"},
+      {"\x80\xFE\xFF", "B(80)@1 B(FE)@1 B(FF)@1"},
+      {"\r\n", "B(D)@1 B(A)@2"},
+      {"\xFC\xBF\xBF\xBF\xBF", "B(FC)@1 B(BF)@1 B(BF)@1 B(BF)@1 B(BF)@1"},
+  });
+}
+
+TEST(Utf7Decoder, RunsEscapesAndPassThrough) {
+  using namespace std::string_literals;
+  check(ENC_UTF7, {
+      {"Hi", "B(48)@1 B(69)@1"},
+      {"+-", "B(2B)@1"},
+      {"a+-b", "B(61)@1 B(2B)@1 B(62)@1"},
+      {"-+-", "B(2D)@1 B(2B)@1"},
+      {"--", "B(2D)@1 B(2D)@1"},
+      {"+AGE-", "C(61)@1"},
+      {"+AGEA-", "C(61)@1"},
+      {"+A-", ""},
+      {"+AG-", ""},
+      {"+AGEAYQBi-x", "C(61)@1 C(61)@1 C(62)@1 B(78)@1"},
+      {"+AGEAYQBiAG-x", "C(61)@1 C(61)@1 C(62)@1 B(78)@1"},
+      {"+ZeVnLIqe-", "C(65E5)@1 C(672C)@1 C(8A9E)@1"},
+      {"+2D3eAA-", "C(D83D)@1 C(DE00)@1"},
+      {"+//8-", "C(FFFF)@1"},
+      {"+AAA-", "C(0)@1"},
+      {"+AGEA-+AGE-", "C(61)@1 C(61)@1"},
+      {"+AGEAYQ+-", "C(61)@1 C(61)@1"},
+      {"+AGE+AGE-", "C(61)@1 C(3E00)@1"},
+      {"+", ""},
+      {"+AGE", "C(61)@1"},
+      {"+!", "B(21)@1"},
+      {"+AGE\n", "C(61)@1 B(A)@2"},
+      {"a\n+AGE\nb", "B(61)@1 B(A)@2 C(61)@2 B(A)@3 B(62)@3"},
+      {"+\x00"s, "B(0)@1"},
+      {"+\x80", "B(80)@1"},
+      {"x\x00y"s, "B(78)@1 B(0)@1 B(79)@1"},
+      {"\xE9", "B(E9)@1"},
+      {"+AGE\xE9", "C(61)@1 B(E9)@1"},
+  });
+}
+
+// Holds a decoder against its reference over many inputs, with one input
+// buffer for all of them.
+class Differential {
+ public:
+  explicit Differential(InputEncoding enc) : enc_(enc), in_(MemoryInput("").source()) {}
+
+  // Empty when the decoder agrees with the reference on `bytes`, delivered
+  // in reads of `chunk` bytes to a sink set up as `setup`.
+  std::string disagreement(const std::string& bytes, std::size_t chunk, RecorderSetup setup) {
+    ReferenceCalls expected;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    std::uint32_t expected_line = enc_ == ENC_UTF7 ? reference_utf7(data, bytes.size(), expected)
+                                                   : reference_utf8(data, bytes.size(), expected);
+    MemoryInput input(bytes, chunk);
+    in_.restart(input.source());
+    CallRecorder sink(setup);
+    decode(in_, enc_, sink);
+    if (sink.calls == expected.calls && sink.line == expected_line && sink.newline_counts_agree)
+      return "";
+    return "input " + testing::PrintToString(bytes) + " in reads of " + std::to_string(chunk) +
+           ", setup " + std::to_string(setup.plain) + ": decoder " + to_string(sink.calls) +
+           " (line " + std::to_string(sink.line) + "), reference " + to_string(expected.calls) +
+           " (line " + std::to_string(expected_line) + ")";
+  }
+
+ private:
+  InputEncoding enc_;
+  InputBuffer in_;
+};
+
+// Every input of up to `max_length` bytes over the alphabet, each once in
+// whole reads and once in short reads, the sink setups taken in turn.
+int check_every_input(InputEncoding enc, const std::string& alphabet, std::size_t max_length) {
+  Differential differential(enc);
+  int failures = 0;
+  std::string input;
+  for (std::size_t length = 0; length <= max_length; ++length) {
+    std::vector<std::size_t> digits(length, 0);
+    for (std::size_t n = 0;; ++n) {
+      input.resize(length);
+      for (std::size_t k = 0; k < length; ++k) input[k] = alphabet[digits[k]];
+      const RecorderSetup& a = RECORDER_SETUPS[n % std::size(RECORDER_SETUPS)];
+      const RecorderSetup& b = RECORDER_SETUPS[(n + 1) % std::size(RECORDER_SETUPS)];
+      for (std::string d : {differential.disagreement(input, INPUT_READ_SIZE, a),
+                            differential.disagreement(input, 1 + n % 3, b)})
+        if (!d.empty() && ++failures <= 10) ADD_FAILURE() << d;
+      std::size_t k = 0;
+      while (k < length && ++digits[k] == alphabet.size()) digits[k++] = 0;
+      if (k == length) break;
+    }
+  }
+  return failures;
+}
+
+TEST(Utf8Decoder, EveryShortInputAgreesWithTheReference) {
+  // Lead bytes of every length, continuation bytes, a newline, plain ASCII.
+  EXPECT_EQ(check_every_input(ENC_UTF8, "A\n\x80\xC3\xE2\xF0\xF8\xFC", 7), 0);
+}
+
+TEST(Utf7Decoder, EveryShortInputAgreesWithTheReference) {
+  // '+', '-', letters, a newline, another ASCII byte, a non-ASCII byte.
+  EXPECT_EQ(check_every_input(ENC_UTF7, "+-A/0\nx\xE9", 7), 0);
+}
+
+std::string random_input(std::mt19937& random, std::size_t length) {
+  static const char* pieces[] = {
+      "the quick brown fox ", "\n", "\r\n", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
+      "\xC2\xA0", "\xC3\n", "+", "+-", "+AGE-", "+ZeVnLIqe", "-", "\x7F", "\x01", "\t",
+      "\xC3", "\xE2\x82", "\x80", "\xFF", "\xF8\x88\x80\x80\x80", "\xFC\xBF\xBF\xBF\xBF\xBF",
+      "AAAAAAAAAAAAAAAAAAAAAAA", "+2D3eAA", "\xE4\xB8\xAD\xE6\x96\x87"};
+  std::string s;
+  while (s.size() < length) {
+    switch (random() % 4) {
+      case 0: s += static_cast<char>(random()); break;
+      case 1: s += static_cast<char>(0x20 + random() % 0x5F); break;
+      default: s += pieces[random() % std::size(pieces)]; break;
+    }
+  }
+  return s;
+}
+
+TEST(Decoders, RandomLongInputsAgreeWithTheReferenceAcrossRefills) {
+  std::mt19937 random(20261212);
+  for (InputEncoding enc : {ENC_UTF8, ENC_UTF7}) {
+    Differential differential(enc);
+    for (int round = 0; round < 24; ++round) {
+      std::size_t length = round < 12 ? random() % 2000 : INPUT_READ_SIZE + random() % 70000;
+      std::string input = random_input(random, length);
+      for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{4099}, INPUT_READ_SIZE})
+        for (const RecorderSetup& setup : RECORDER_SETUPS) {
+          if (chunk == 1 && length > 100000) continue;  // slow, and no different
+          std::string d = differential.disagreement(input, chunk, setup);
+          ASSERT_TRUE(d.empty()) << d.substr(0, 600);
+        }
+    }
+  }
+}
+
+TEST(Decoders, InteractiveInputIsReadLineByLineAndFlushedBeforeEachRead) {
+  int flushes = 0;
+  std::string calls =
+      to_string(decode_calls(MemoryInput("ab\ncd\n"), ENC_UTF8, {}, true, &flushes));
+  EXPECT_EQ(calls, "B(61)@1 B(62)@1 B(A)@2 B(63)@2 B(64)@2 B(A)@3");
+  EXPECT_EQ(flushes, 3);  // before line 1, before line 2, before the end
+}
+
+// A terminal's end of input (a read of nothing) is final, even in the middle
+// of a line: what follows it is not read.
+TEST(Decoders, EndOfInputOnATerminalIsFinal) {
+  struct Typed {
+    std::vector<std::string> reads;  // "" is an end of input
+    std::size_t next = 0;
+    static long read(void* context, unsigned char* buffer, std::size_t) {
+      auto* t = static_cast<Typed*>(context);
+      if (t->next == t->reads.size()) return 0;
+      std::string& r = t->reads[t->next];
+      if (r.empty()) {
+        ++t->next;
+        return 0;
+      }
+      buffer[0] = static_cast<unsigned char>(r[0]);
+      r.erase(0, 1);
+      if (r.empty()) ++t->next;
+      return 1;
+    }
+  };
+  for (InputEncoding enc : {ENC_UTF8, ENC_UTF7}) {
+    Typed typed{{"abc", "", "more\n"}};
+    InputBuffer in({Typed::read, &typed, true});
+    CallRecorder sink;
+    decode(in, enc, sink);
+    EXPECT_EQ(to_string(sink.calls), "B(61)@1 B(62)@1 B(63)@1");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// For tests and fuzz targets of the decoders: input from memory in reads of
+// any size, and a sink that records every call with its line number.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "runemap/input_buffer.h"
+#include "runemap/runemap.h"
+#include "runemap/utf7_decoder.h"
+#include "runemap/utf8_decoder.h"
+
+// Hands out `size` bytes at `data` in reads of at most `chunk` bytes.
+struct MemoryInput {
+  const unsigned char* data;
+  std::size_t size;
+  std::size_t chunk;
+  std::size_t pos = 0;
+
+  MemoryInput(const void* bytes, std::size_t length, std::size_t read_size = INPUT_READ_SIZE)
+      : data(static_cast<const unsigned char*>(bytes)), size(length), chunk(read_size) {}
+  explicit MemoryInput(const std::string& bytes, std::size_t read_size = INPUT_READ_SIZE)
+      : MemoryInput(bytes.data(), bytes.size(), read_size) {}
+
+  static long read(void* context, unsigned char* buffer, std::size_t limit) {
+    auto* in = static_cast<MemoryInput*>(context);
+    std::size_t n = std::min({limit, in->chunk, in->size - in->pos});
+    std::copy_n(in->data + in->pos, n, buffer);
+    in->pos += n;
+    return static_cast<long>(n);
+  }
+
+  InputSource source(bool interactive = false) { return {read, this, interactive}; }
+};
+
+inline std::string from_hex(const std::string& hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return bytes;
+}
+
+// One call of a decoder: B(xx) for a byte, C(xx) for a code point.
+struct DecodeCall {
+  bool is_code_point;
+  std::uint32_t value;
+  std::uint32_t line;  // the line number at the time of the call
+  bool operator==(const DecodeCall&) const = default;
+};
+
+// How test failures show a call.
+inline void PrintTo(const DecodeCall& c, std::ostream* os) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%c(%X)@%u", c.is_code_point ? 'C' : 'B', c.value, c.line);
+  *os << text;
+}
+
+inline std::string to_string(const std::vector<DecodeCall>& calls) {
+  std::string text;
+  for (const DecodeCall& c : calls) {
+    char one[40];
+    std::snprintf(one, sizeof one, "%s%c(%X)@%u", text.empty() ? "" : " ",
+                  c.is_code_point ? 'C' : 'B', c.value, c.line);
+    text += one;
+  }
+  return text;
+}
+
+// How a CallRecorder behaves, so that every path of a decoder runs: which
+// bytes it takes as plain runs, and how often its cursor refuses.
+struct RecorderSetup {
+  enum Plain { PRINTABLE_AND_SPACES, SOME_LETTERS, NONE } plain = PRINTABLE_AND_SPACES;
+  unsigned refuse_every = 0;  // the cursor refuses every n-th character (0: never)
+};
+
+constexpr RecorderSetup RECORDER_SETUPS[] = {
+    {RecorderSetup::PRINTABLE_AND_SPACES, 0},
+    {RecorderSetup::SOME_LETTERS, 3},
+    {RecorderSetup::NONE, 1},
+};
+
+// A decoder's sink that records each call with the line number; newline
+// bytes count a line as in the program's sink.
+struct CallRecorder {
+  std::vector<DecodeCall> calls;
+  int flushes = 0;
+  std::uint32_t line = 1;
+  bool plain_utf8[256] = {};
+  bool plain_utf7[256] = {};
+  bool printable = false;
+  unsigned refuse_every;
+  unsigned offered = 0;
+  bool newline_counts_agree = true;
+
+  explicit CallRecorder(RecorderSetup setup = {}) : refuse_every(setup.refuse_every) {
+    for (unsigned b = 0; b < 0x80; ++b) {
+      bool plain = false;
+      switch (setup.plain) {
+        case RecorderSetup::PRINTABLE_AND_SPACES:
+          plain = (b >= 0x20 && b < 0x7F) || b == '\t' || b == '\n' || b == '\r';
+          break;
+        case RecorderSetup::SOME_LETTERS: plain = b == 'A' || b == 'a' || b == '\n'; break;
+        case RecorderSetup::NONE: break;
+      }
+      plain_utf8[b] = plain;
+      plain_utf7[b] = plain && b != '+';
+    }
+    printable = setup.plain == RecorderSetup::PRINTABLE_AND_SPACES;
+  }
+
+  void byte(unsigned char b) {
+    if (b == '\n') ++line;
+    calls.push_back({false, b, line});
+  }
+  void code_point(CodePoint c) { calls.push_back({true, c, line}); }
+  void plain_run(const unsigned char* p, std::size_t n, std::size_t newlines) {
+    std::uint32_t before = line;
+    for (std::size_t i = 0; i < n; ++i) byte(p[i]);
+    if (line - before != newlines) newline_counts_agree = false;
+  }
+  const bool* plain(bool utf7) const { return utf7 ? plain_utf7 : plain_utf8; }
+  bool printable_plain() const { return printable; }
+  void flush() { ++flushes; }
+
+  bool refuses() { return refuse_every != 0 && ++offered % refuse_every == 0; }
+  struct Cursor {
+    CallRecorder* recorder;
+    bool put(CodePoint c) {
+      if (recorder->refuses()) return false;
+      recorder->code_point(c);
+      return true;
+    }
+    bool put_byte(unsigned char b) {
+      if (recorder->refuses()) return false;
+      recorder->byte(b);
+      return true;
+    }
+  };
+  Cursor cursor() { return {this}; }
+  void commit(const Cursor&) {}
+};
+
+template <class Sink>
+void decode(InputBuffer& in, InputEncoding enc, Sink& sink) {
+  if (enc == ENC_UTF7)
+    decode_utf7(in, sink);
+  else
+    decode_utf8(in, sink);
+}
+
+// Decodes the input from line 1 and returns the calls (and the line number
+// at the end in *lines).
+inline std::vector<DecodeCall> decode_calls(MemoryInput input, InputEncoding enc,
+                                            RecorderSetup setup = {}, bool interactive = false,
+                                            int* flushes = nullptr, std::uint32_t* lines = nullptr) {
+  InputBuffer in(input.source(interactive));
+  CallRecorder sink(setup);
+  decode(in, enc, sink);
+  if (flushes) *flushes = sink.flushes;
+  if (lines) *lines = sink.line;
+  if (!sink.newline_counts_agree) sink.calls.push_back({false, 0xFFFFFFFF, 0});  // shows up
+  return std::move(sink.calls);
+}
+
+// The reference decoders' calls, in the same form.
+struct ReferenceCalls {
+  std::vector<DecodeCall> calls;
+  void byte(std::uint8_t b, std::uint32_t line) { calls.push_back({false, b, line}); }
+  void code_point(std::uint32_t c, std::uint32_t line) { calls.push_back({true, c, line}); }
+};

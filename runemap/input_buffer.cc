@@ -1,0 +1,45 @@
+#include "runemap/input_buffer.h"
+
+#include <cstring>
+#include <cstdlib>
+
+#include "common/diag.h"
+
+void input_fatal(const char* message) {
+  ReportText report;
+  report.add("%s\n", message);
+  report.finish(2);
+}
+
+InputBuffer::InputBuffer(InputSource source) : source_(source) {
+  // Allocated directly: its failure is the decoder's own, not "Out of memory".
+  data_.reset(static_cast<unsigned char*>(std::malloc(INPUT_BUFFER_SIZE)));
+  if (!data_) input_fatal("out of dynamic memory in yy_create_buffer()");
+}
+
+void InputBuffer::Free::operator()(unsigned char* p) const { std::free(p); }
+
+void InputBuffer::refill() {
+  unsigned char* buffer = data_.get();
+  std::size_t pending = end - pos;
+  std::memmove(buffer, buffer + pos, pending);
+  pos = 0;
+  end = pending;
+  std::size_t room = INPUT_BUFFER_SIZE - pending;
+  if (source_.interactive) {
+    for (std::size_t n = 0; n < room; ++n) {
+      long got = source_.read(source_.context, buffer + end, 1);
+      if (got < 0) input_fatal("input in flex scanner failed");
+      if (got == 0) {
+        at_end = true;
+        return;
+      }
+      if (buffer[end++] == '\n') return;
+    }
+    return;
+  }
+  long got = source_.read(source_.context, buffer + end, room);
+  if (got < 0) input_fatal("input in flex scanner failed");
+  if (got == 0) at_end = true;
+  end += static_cast<std::size_t>(got);
+}

@@ -1,0 +1,182 @@
+#include "runemap/output_tables.h"
+
+#include <algorithm>
+#include <map>
+
+#include "common/output.h"
+
+namespace {
+
+// The latest rule wins where rules overlap: taking the rules from the newest
+// down, each adds the parts of its span that no newer rule covers. `covered`
+// holds the union of the spans taken so far as disjoint [first, last] pairs,
+// merged as they grow, so that every pair is passed over once.
+template <class Add>
+void disjoint_spans(const std::vector<RangeRule>& rules, Add add) {
+  std::map<CodePoint, CodePoint> covered;
+  for (auto r = rules.rbegin(); r != rules.rend(); ++r) {
+    CodePoint first = r->first;
+    CodePoint last = r->last;
+    auto it = covered.upper_bound(first);
+    if (it != covered.begin() && std::prev(it)->second >= first) --it;
+    CodePoint next = first;  // the first value not yet handed out
+    bool done = false;
+    while (it != covered.end() && it->first <= last) {
+      if (it->first > next) add(next, it->first - 1, &*r);
+      if (it->second >= last) done = true;
+      else next = it->second + 1;
+      first = std::min(first, it->first);
+      last = std::max(last, it->second);
+      it = covered.erase(it);
+    }
+    if (!done && next <= r->last) add(next, r->last, &*r);
+    covered[first] = last;
+  }
+}
+
+}  // namespace
+
+OutputTables::OutputTables(Tables tables, bool notes)
+    : tables_(std::move(tables)), notes_(notes) {
+  for (const SymbolDefinition& s : tables_.symbols) symbols_.push_back(&s);
+  std::stable_sort(symbols_.begin(), symbols_.end(),
+                   [](const SymbolDefinition* a, const SymbolDefinition* b) {
+                     return a->code_point < b->code_point;
+                   });
+  // Of each run of equal codes only the last (newest) definition stays.
+  auto kept = symbols_.begin();
+  for (auto s = symbols_.begin(); s != symbols_.end(); ++s)
+    if (s + 1 == symbols_.end() || s[1]->code_point != (*s)->code_point) *kept++ = *s;
+  symbols_.erase(kept, symbols_.end());
+
+  disjoint_spans(tables_.ranges, [this](CodePoint first, CodePoint last, const RangeRule* rule) {
+    intervals_.push_back({first, last, rule});
+  });
+  std::sort(intervals_.begin(), intervals_.end(),
+            [](const Interval& a, const Interval& b) { return a.first < b.first; });
+
+  const OutputEntry* bytes = page(0);
+  printable_plain_ = true;
+  for (unsigned b = 0; b < 256; ++b) {
+    bool plain = b < 0x80 && bytes[b].info == 1 && bytes[b].text[0] == static_cast<char>(b);
+    plain_utf8_[b] = plain;
+    plain_utf7_[b] = plain && b != '+';
+    if (b >= 0x20 && b < 0x7F && !plain) printable_plain_ = false;
+  }
+}
+
+OutputTables::Resolved OutputTables::resolve(CodePoint c) const {
+  Resolved r;
+  if (c < 256) {
+    const ByteSlot& slot = tables_.bytes[c];
+    r.note = slot.note && notes_;
+    if (slot.echo) {
+      r.echo = true;
+      r.byte = static_cast<char>(c);
+    } else if (slot.deferred) {
+      r.format = slot.deferred.get();
+      r.width = slot.width;
+      r.up_to_nul = true;
+    } else {
+      r.text = &slot.text;
+    }
+    return r;
+  }
+  auto s = std::lower_bound(symbols_.begin(), symbols_.end(), c,
+                            [](const SymbolDefinition* d, CodePoint v) { return d->code_point < v; });
+  if (s != symbols_.end() && (*s)->code_point == c) {
+    r.text = &(*s)->text;
+    return r;
+  }
+  r.note = notes_;
+  auto i = std::upper_bound(intervals_.begin(), intervals_.end(), c,
+                            [](CodePoint v, const Interval& n) { return v < n.first; });
+  if (i == intervals_.begin() || c > std::prev(i)->last) return r;  // nothing written
+  const RangeRule& rule = *std::prev(i)->rule;
+  switch (rule.action) {
+    case ACTION_SPACE: r.made = " "; break;
+    case ACTION_FORMAT:
+      if (format_length(*rule.format, rule.width, c) <= MAX_KEPT_TEXT) {
+        r.made = format_to_string(*rule.format, rule.width, c);
+      } else {
+        r.format = rule.format.get();
+        r.width = rule.width;
+      }
+      break;
+    default: break;
+  }
+  return r;
+}
+
+OutputEntry OutputTables::make_entry(CodePoint c) {
+  Resolved r = resolve(c);
+  OutputEntry e{};
+  std::uint8_t note = r.note ? ENTRY_NOTE : 0;
+  const std::string* text = r.text ? r.text : &r.made;
+  if (r.echo) {
+    e.text[0] = r.byte;
+    e.info = 1 | note;
+  } else if (r.format == nullptr && text->size() <= ENTRY_INLINE_MAX) {
+    text->copy(e.text, text->size());
+    e.info = static_cast<std::uint8_t>(text->size() | note);
+  } else {
+    LongOutput out;
+    if (r.format) {
+      out.format = r.format;
+      out.width = r.width;
+      out.up_to_nul = r.up_to_nul;
+    } else {
+      out.text = *text;
+    }
+    auto index = static_cast<std::uint32_t>(long_outputs_.size());
+    long_outputs_.push_back(std::move(out));
+    std::memcpy(e.text, &index, sizeof index);
+    e.info = ENTRY_LONG | note;
+  }
+  return e;
+}
+
+const OutputEntry* OutputTables::make_page(std::size_t index) {
+  auto entries = std::make_unique<OutputEntry[]>(PAGE_SIZE);
+  for (std::size_t k = 0; k < PAGE_SIZE; ++k)
+    entries[k] = make_entry(static_cast<CodePoint>(index * PAGE_SIZE + k));
+  pages_[index] = entries.get();
+  owned_pages_.push_back(std::move(entries));
+  return pages_[index];
+}
+
+namespace {
+
+void write_format(const Template& t, FormatWidth width, CodePoint c, bool up_to_nul) {
+  if (up_to_nul)
+    format_text_to_output(t, width, c);
+  else
+    format_to_output(t, width, c);
+}
+
+}  // namespace
+
+void OutputTables::write_long(const OutputEntry& e, CodePoint c) const {
+  if (!(e.info & ENTRY_LONG)) {
+    output_write(e.text, e.info & ENTRY_INLINE_MAX);
+    return;
+  }
+  std::uint32_t index;
+  std::memcpy(&index, e.text, sizeof index);
+  const LongOutput& out = long_outputs_[index];
+  if (out.format)
+    write_format(*out.format, out.width, c, out.up_to_nul);
+  else
+    output_write(out.text.data(), out.text.size());
+}
+
+void OutputTables::write_unpaged(CodePoint c, bool* note) const {
+  Resolved r = resolve(c);
+  *note = r.note;
+  if (r.format) {
+    write_format(*r.format, r.width, c, r.up_to_nul);
+  } else {
+    const std::string& text = r.text ? *r.text : r.made;
+    output_write(text.data(), text.size());
+  }
+}

@@ -1,0 +1,107 @@
+// The frozen output tables: for every code point its finished output,
+// computed once from the Tables and kept in pages of 256 entries that are
+// made on first use. Writing a character is then one page look-up and one
+// 16-byte copy.
+//
+//   entry.info < 16        the text is entry.text[0 .. info), no note
+//   entry.info & ENTRY_NOTE    write a note line first (-w only)
+//   entry.info & ENTRY_LONG    the text is elsewhere: entry.text holds the
+//                          index of a LongOutput (a text over 15 bytes, or
+//                          a template applied each time)
+//
+// Pages cover code points below PAGED_LIMIT; the rare larger values (5- and
+// 6-byte UTF-8 forms) are resolved each time they are written. Range rules
+// are frozen into disjoint intervals (the newest rule wins where rules
+// overlap), so that a page is made in the same time however many rules
+// there are.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runemap/tables.h"
+
+struct OutputEntry {
+  char text[15];
+  std::uint8_t info;
+};
+static_assert(sizeof(OutputEntry) == 16);
+
+constexpr std::uint8_t ENTRY_INLINE_MAX = 15;
+constexpr std::uint8_t ENTRY_NOTE = 0x40;
+constexpr std::uint8_t ENTRY_LONG = 0x80;
+static_assert(ENTRY_INLINE_MAX < 16 && ENTRY_NOTE >= 16);
+
+constexpr std::size_t PAGE_SIZE = 256;
+constexpr CodePoint PAGED_LIMIT = 0x110000;
+constexpr std::size_t PAGE_COUNT = PAGED_LIMIT / PAGE_SIZE;
+
+struct LongOutput {
+  std::string text;
+  const Template* format = nullptr;  // applied each time instead of `text`
+  FormatWidth width = WIDTH_UCHAR;
+  bool up_to_nul = false;            // byte values: the text ends at a NUL
+};
+
+class OutputTables {
+ public:
+  // `notes`: whether characters without a mapping are noted (-w).
+  OutputTables(Tables tables, bool notes);
+  OutputTables(const OutputTables&) = delete;
+  OutputTables& operator=(const OutputTables&) = delete;
+
+  // The page of `c` (below PAGED_LIMIT), made now if it is not yet.
+  const OutputEntry* page(CodePoint c) {
+    const OutputEntry* p = pages_[c / PAGE_SIZE];
+    return p ? p : make_page(c / PAGE_SIZE);
+  }
+  // The pages made so far (null where not), indexed by c / PAGE_SIZE.
+  const OutputEntry* const* pages() const { return pages_; }
+
+  // Writes the text of an entry with ENTRY_LONG, or of any value at or
+  // above PAGED_LIMIT (with its note flag in *note).
+  void write_long(const OutputEntry& e, CodePoint c) const;
+  void write_unpaged(CodePoint c, bool* note) const;
+
+  // Bytes below 0x80 written as themselves without a note: in UTF-8, and in
+  // UTF-7 where '+' is never plain. printable_plain: 0x20..0x7E all are.
+  const bool* plain(bool utf7) const { return utf7 ? plain_utf7_ : plain_utf8_; }
+  bool printable_plain() const { return printable_plain_; }
+
+  // The entry of a code point below PAGED_LIMIT, made the plain way.
+  OutputEntry make_entry(CodePoint c);
+
+ private:
+  struct Interval {
+    CodePoint first;
+    CodePoint last;
+    const RangeRule* rule;
+  };
+  struct Resolved {
+    const std::string* text = nullptr;   // a kept text, or
+    std::string made;                    // one made here, or
+    const Template* format = nullptr;    // a template applied each time
+    FormatWidth width = WIDTH_UCHAR;
+    bool up_to_nul = false;
+    bool note = false;
+    char byte = 0;                       // the byte itself (echo)
+    bool echo = false;
+  };
+  Resolved resolve(CodePoint c) const;
+  const OutputEntry* make_page(std::size_t index);
+
+  Tables tables_;
+  bool notes_;
+  std::vector<const SymbolDefinition*> symbols_;  // sorted, the newest of each
+  std::vector<Interval> intervals_;              // sorted, disjoint
+  std::vector<LongOutput> long_outputs_;
+  std::vector<std::unique_ptr<OutputEntry[]>> owned_pages_;
+  OutputEntry* pages_[PAGE_COUNT] = {};
+  bool plain_utf8_[256];
+  bool plain_utf7_[256];
+  bool printable_plain_;
+};

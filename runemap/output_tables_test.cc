@@ -1,0 +1,198 @@
+// The frozen output tables against the plain reading of the definitions,
+// and the program's sink (pages, cursor, plain runs, notes) against the
+// reference decoders put through that plain reading one character at a
+// time, with note lines made by printf.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "common/output.h"
+#include "runemap/decoder_testing.h"
+#include "runemap/output_tables.h"
+#include "runemap/table_sink.h"
+#include "runemap/utf7_reference.h"
+#include "runemap/utf8_reference.h"
+
+namespace {
+
+constexpr MapLine kTest{"test.map", 1};
+
+std::string entry_text(OutputTables& frozen, CodePoint c, bool* note) {
+  std::string out;
+  output_capture(&out);
+  if (c < PAGED_LIMIT) {
+    const OutputEntry& e = frozen.page(c)[c % PAGE_SIZE];
+    *note = (e.info & ENTRY_NOTE) != 0;
+    if (e.info <= ENTRY_INLINE_MAX)
+      out.assign(e.text, e.info);
+    else
+      frozen.write_long(e, c);
+  } else {
+    frozen.write_unpaged(c, note);
+  }
+  output_flush();
+  output_capture(nullptr);
+  return out;
+}
+
+// Random definitions of every kind, overlapping each other and the byte
+// values, with templates of every width.
+Tables random_tables(std::mt19937& random) {
+  Tables t;
+  install_defaults(t);
+  static const char* formats[] = {"[U+%04X]", "&#%u;", "<%c>", "%08lx", "%-6o|", "%+d", "%%%hhX", "x"};
+  static const char* texts[] = {"EUR", "", "#SKIP#", "#SPACE#", "#echo#", "a long replacement text", "q"};
+  auto code = [&]() -> CodePoint {
+    switch (random() % 4) {
+      case 0: return random() % 0x200;
+      case 1: return 0x2000 + random() % 0x300;
+      case 2: return random() % 0x110000;
+      default: return random() % (MAX_CODE_POINT + 1u);
+    }
+  };
+  int count = 1 + static_cast<int>(random() % 40);
+  for (int i = 0; i < count; ++i) {
+    CodePoint first = code();
+    if (random() % 2) {
+      const char* text = texts[random() % std::size(texts)];
+      if (first >= 256 && std::string(text) == "#echo#") text = "e";
+      define_symbol(t, kTest, first, text);
+    } else {
+      CodePoint last = std::min<CodePoint>(MAX_CODE_POINT, first + random() % 0x400);
+      auto action = static_cast<MapAction>(random() % 4);
+      if (action == ACTION_ECHO && first > 255) action = ACTION_SKIP;
+      if (action == ACTION_ECHO) last = std::min<CodePoint>(last, 255);
+      define_range(t, kTest, first, last, action, static_cast<FormatWidth>(random() % 3),
+                   formats[random() % std::size(formats)]);
+    }
+  }
+  return t;
+}
+
+TEST(OutputTables, EveryPageAgreesWithThePlainReadingOfTheDefinitions) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 60; ++round) {
+    Tables tables = random_tables(random);
+    Tables copy = tables;
+    bool notes = round % 2 == 0;
+    OutputTables frozen(std::move(copy), notes);
+    std::vector<CodePoint> pages = {0, 0x100, 0x2000, 0x2100, 0x2200, 0xFF00, 0x10000, 0x10FF00};
+    for (int k = 0; k < 4; ++k) pages.push_back((random() % 0x1100) * 0x100);
+    for (CodePoint base : pages)
+      for (CodePoint c = base; c < base + PAGE_SIZE; ++c) {
+        ReferenceOutput expected = reference_output(tables, c);
+        bool note = false;
+        ASSERT_EQ(entry_text(frozen, c, &note), expected.text) << "round " << round << " U+" << std::hex << c;
+        ASSERT_EQ(note, expected.note && notes) << "round " << round << " U+" << std::hex << c;
+      }
+    for (CodePoint c : {PAGED_LIMIT, 0x200000u, MAX_CODE_POINT, static_cast<CodePoint>(random() % MAX_CODE_POINT)}) {
+      bool note = false;
+      ASSERT_EQ(entry_text(frozen, c, &note), reference_output(tables, c).text);
+    }
+  }
+}
+
+TEST(OutputTables, TwentyThousandRangeRulesFreezeIntoDisjointIntervals) {
+  Tables tables;
+  install_defaults(tables);
+  for (CodePoint c = 0; c < 20000; ++c)
+    define_range(tables, kTest, 0x4E00 + c, 0x4E00 + c, ACTION_FORMAT, WIDTH_UNSIGNED, "<%X>");
+  define_range(tables, kTest, 0x4E10, 0x4E1F, ACTION_SPACE, WIDTH_UCHAR, nullptr);
+  Tables copy = tables;
+  OutputTables frozen(std::move(copy), true);
+  for (CodePoint c = 0x4D00; c < 0x9F00; ++c) {
+    bool note;
+    ASSERT_EQ(entry_text(frozen, c, &note), reference_output(tables, c).text) << std::hex << c;
+  }
+}
+
+struct Converted {
+  std::string out;
+  std::string notes;
+  std::uint32_t lines;
+  bool operator==(const Converted&) const = default;
+};
+
+std::string printf_note(CodePoint c, std::uint32_t line) {
+  char text[80];
+  if (c < 0x10000)
+    std::snprintf(text, sizeof text, "in:%lu: U+%04X %5u\n", static_cast<unsigned long>(line), c, c);
+  else
+    std::snprintf(text, sizeof text, "in:%lu: U+%08lX %10lu\n", static_cast<unsigned long>(line),
+                  static_cast<unsigned long>(c), static_cast<unsigned long>(c));
+  return text;
+}
+
+struct ReferenceToText {
+  const Tables& tables;
+  Converted& result;
+  void put(CodePoint c, std::uint32_t line) {
+    ReferenceOutput r = reference_output(tables, c);
+    if (r.note) result.notes += printf_note(c, line);
+    result.out += r.text;
+  }
+  void byte(std::uint8_t b, std::uint32_t line) { put(b, line); }
+  void code_point(std::uint32_t c, std::uint32_t line) { put(c, line); }
+};
+
+Converted through_sink(OutputTables& frozen, const std::string& input, InputEncoding enc,
+                       std::size_t chunk) {
+  Converted r;
+  output_capture(&r.out);
+  notes_capture(&r.notes);
+  MemoryInput source(input, chunk);
+  InputBuffer in(source.source());
+  TableSink sink(frozen, "in");
+  decode(in, enc, sink);
+  output_flush();
+  output_capture(nullptr);
+  notes_capture(nullptr);
+  r.lines = sink.line;
+  return r;
+}
+
+Converted through_reference(const Tables& tables, const std::string& input, InputEncoding enc) {
+  Converted r;
+  ReferenceToText out{tables, r};
+  const auto* data = reinterpret_cast<const std::uint8_t*>(input.data());
+  r.lines = enc == ENC_UTF7 ? reference_utf7(data, input.size(), out)
+                            : reference_utf8(data, input.size(), out);
+  return r;
+}
+
+std::string random_text(std::mt19937& random, std::size_t length) {
+  static const char* pieces[] = {"the quick brown fox ", "\n", "\xC3\xA9", "\xE2\x82\xAC",
+                                 "\xF0\x9F\x98\x80", "\xC2\xA0", "\xC3\n", "+", "+-", "+AGE-",
+                                 "+ZeVnLIqe", "+IKw-", "\x01", "\t", "\xE2\x82", "\x80",
+                                 "\xF8\x88\x80\x80\x80", "\xE4\xB8\xAD\xE6\x96\x87"};
+  std::string s;
+  while (s.size() < length) {
+    if (random() % 3 == 0)
+      s += static_cast<char>(random());
+    else
+      s += pieces[random() % std::size(pieces)];
+  }
+  return s;
+}
+
+TEST(TableSink, WritesWhatThePlainReadingWritesWithTheSameNotes) {
+  std::mt19937 random(6);
+  for (int round = 0; round < 30; ++round) {
+    Tables tables = random_tables(random);
+    Tables copy = tables;
+    OutputTables frozen(std::move(copy), true);
+    std::string input = random_text(random, round < 20 ? random() % 400 : 300000);
+    for (InputEncoding enc : {ENC_UTF8, ENC_UTF7}) {
+      Converted expected = through_reference(tables, input, enc);
+      for (std::size_t chunk : {std::size_t{5}, std::size_t{4099}, INPUT_READ_SIZE})
+        ASSERT_EQ(through_sink(frozen, input, enc, chunk), expected)
+            << "round " << round << ", encoding " << enc << ", reads of " << chunk;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// UTF-7 input (RFC 2152's base64 runs, with its standard alphabet),
+// decoded into 16-bit units that are never paired into surrogate values.
+//
+//   outside a run  "+-"               -> the byte '+'
+//                  "+"                -> a base64 run starts
+//                  any other byte     -> the byte itself
+//   in a run       a base64 letter    -> six more bits; every 16 bits
+//                                        collected make one unit
+//                  "-"                -> the run ends; the '-' is absorbed
+//                  any other byte     -> the run ends; the byte itself
+//
+// Bits left over when a run ends are dropped, at the end of the input too.
+// Nothing is ever an error.
+//
+// Outside a run the loop copies runs of plain bytes at once; in a run it
+// takes the letters in the buffer four at a time through the sink's cursor.
+// utf7_reference.h is the plain statement of the same rules.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "runemap/decoder_support.h"
+#include "runemap/input_buffer.h"
+#include "runemap/plain_run.h"
+
+namespace utf7 {
+
+// The value 0..63 of each base64 letter, -1 for any other byte.
+constexpr struct Base64Values {
+  signed char value[256];
+  constexpr Base64Values() : value() {
+    for (int c = 0; c < 256; ++c) value[c] = -1;
+    for (int i = 0; i < 26; ++i) value['A' + i] = static_cast<signed char>(i);
+    for (int i = 0; i < 26; ++i) value['a' + i] = static_cast<signed char>(26 + i);
+    for (int i = 0; i < 10; ++i) value['0' + i] = static_cast<signed char>(52 + i);
+    value[static_cast<unsigned char>('+')] = 62;
+    value[static_cast<unsigned char>('/')] = 63;
+  }
+} base64_values;
+
+inline int base64_value(unsigned char c) { return base64_values.value[c]; }
+
+// The bits of a run not yet handed on as a unit: fewer than 16.
+struct RunBits {
+  std::uint64_t bits = 0;
+  unsigned count = 0;
+};
+
+// The letters at [p, end): their units go to the sink. Returns where the
+// letters stop.
+template <class Sink>
+const unsigned char* letters(const unsigned char* p, const unsigned char* end, RunBits& run,
+                             Sink& sink) {
+  auto cursor = sink.cursor();
+  std::uint64_t bits = run.bits;
+  unsigned count = run.count;
+  auto hand_on_units = [&] {
+    while (count >= 16) {
+      count -= 16;
+      emit_code_point(sink, cursor, static_cast<CodePoint>((bits >> count) & 0xFFFF));
+    }
+    bits &= (std::uint64_t{1} << count) - 1;
+  };
+  while (end - p >= 4) {
+    const int a = base64_value(p[0]), b = base64_value(p[1]);
+    const int c = base64_value(p[2]), d = base64_value(p[3]);
+    if ((a | b | c | d) < 0) break;
+    bits = (bits << 24) | static_cast<std::uint64_t>((a << 18) | (b << 12) | (c << 6) | d);
+    count += 24;
+    hand_on_units();
+    p += 4;
+  }
+  for (int v; p != end && (v = base64_value(*p)) >= 0; ++p) {
+    bits = (bits << 6) | static_cast<std::uint64_t>(v);
+    count += 6;
+    hand_on_units();
+  }
+  sink.commit(cursor);
+  run.bits = bits;
+  run.count = count;
+  return p;
+}
+
+}  // namespace utf7
+
+template <class Sink>
+void decode_utf7(InputBuffer& in, Sink& sink) {
+  const bool* plain = sink.plain(true);
+  const bool printable_plain = sink.printable_plain();
+  bool in_run = false;
+  utf7::RunBits run;
+  while (in.have(0, sink)) {
+    unsigned char* buffer = in.data();
+    if (in_run) {
+      in.pos = static_cast<std::size_t>(
+          utf7::letters(buffer + in.pos, buffer + in.end, run, sink) - buffer);
+      if (in.pos == in.end) continue;
+      const unsigned char b = buffer[in.pos++];
+      in_run = false;
+      if (b != '-') sink.byte(b);
+      continue;
+    }
+    std::size_t newlines;
+    std::size_t length = plain_run_length(buffer + in.pos, in.end - in.pos, plain,
+                                          printable_plain, true, &newlines);
+    if (length != 0) {
+      sink.plain_run(buffer + in.pos, length, newlines);
+      in.pos += length;
+      continue;
+    }
+    const unsigned char b = buffer[in.pos];
+    if (b != '+') {
+      ++in.pos;
+      sink.byte(b);
+    } else if (in.have(1, sink) && in.data()[in.pos + 1] == '-') {
+      in.pos += 2;
+      sink.byte('+');
+    } else {
+      ++in.pos;
+      in_run = true;
+      run = utf7::RunBits();
+    }
+  }
+}
