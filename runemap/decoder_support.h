@@ -1,11 +1,17 @@
 // What both decoders use in their inner loops: handing a character to the
-// sink's cursor, or to the sink itself when the cursor refuses it.
+// sink's cursor, or to the sink itself when the cursor refuses it, and
+// copying plain runs through the cursor.
 #pragma once
+
+#include <cstddef>
 
 #include "common/codepoint.h"
 
+// Inner-loop helpers stay inline whatever the optimisation level.
+#define RUNEMAP_INLINE inline __attribute__((always_inline))
+
 template <class Sink, class Cursor>
-inline void emit_code_point(Sink& sink, Cursor& cursor, CodePoint c) {
+RUNEMAP_INLINE void emit_code_point(Sink& sink, Cursor& cursor, CodePoint c) {
   if (cursor.put(c)) return;
   sink.commit(cursor);
   sink.code_point(c);
@@ -13,9 +19,22 @@ inline void emit_code_point(Sink& sink, Cursor& cursor, CodePoint c) {
 }
 
 template <class Sink, class Cursor>
-inline void emit_byte(Sink& sink, Cursor& cursor, unsigned char b) {
+RUNEMAP_INLINE void emit_byte(Sink& sink, Cursor& cursor, unsigned char b) {
   if (cursor.put_byte(b)) return;
   sink.commit(cursor);
   sink.byte(b);
   cursor = sink.cursor();
+}
+
+// The run of plain bytes at p (at most n bytes); returns its length.
+template <class Sink, class Cursor>
+RUNEMAP_INLINE std::size_t emit_plain_run(Sink& sink, Cursor& cursor, const unsigned char* p,
+                                  std::size_t n, const bool* plain, bool printable_plain,
+                                  bool stop_at_plus) {
+  std::size_t k = cursor.copy_plain(p, n, plain, printable_plain, stop_at_plus);
+  if (k == 0) {  // no room left: a fresh cursor takes the run next time
+    sink.commit(cursor);
+    cursor = sink.cursor();
+  }
+  return k;
 }

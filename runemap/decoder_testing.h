@@ -95,7 +95,7 @@ struct CallRecorder {
   bool printable = false;
   unsigned refuse_every;
   unsigned offered = 0;
-  bool newline_counts_agree = true;
+  bool copies_agree = true;
 
   explicit CallRecorder(RecorderSetup setup = {}) : refuse_every(setup.refuse_every) {
     for (unsigned b = 0; b < 0x80; ++b) {
@@ -118,11 +118,6 @@ struct CallRecorder {
     calls.push_back({false, b, line});
   }
   void code_point(CodePoint c) { calls.push_back({true, c, line}); }
-  void plain_run(const unsigned char* p, std::size_t n, std::size_t newlines) {
-    std::uint32_t before = line;
-    for (std::size_t i = 0; i < n; ++i) byte(p[i]);
-    if (line - before != newlines) newline_counts_agree = false;
-  }
   const bool* plain(bool utf7) const { return utf7 ? plain_utf7 : plain_utf8; }
   bool printable_plain() const { return printable; }
   void flush() { ++flushes; }
@@ -139,6 +134,21 @@ struct CallRecorder {
       if (recorder->refuses()) return false;
       recorder->byte(b);
       return true;
+    }
+    std::size_t copy_plain(const unsigned char* p, std::size_t n, const bool* plain,
+                           bool printable_plain, bool stop_at_plus) {
+      if (recorder->refuses()) return 0;
+      std::string copy(n + 16, '\0');
+      std::size_t newlines = 0;
+      std::size_t k = copy_plain_run(p, n, copy.data(), n, plain, printable_plain, stop_at_plus,
+                                     &newlines);
+      std::uint32_t before = recorder->line;
+      for (std::size_t i = 0; i < k; ++i) {
+        if (copy[i] != static_cast<char>(p[i])) recorder->copies_agree = false;
+        recorder->byte(p[i]);
+      }
+      if (recorder->line - before != newlines) recorder->copies_agree = false;
+      return k;
     }
   };
   Cursor cursor() { return {this}; }
@@ -163,7 +173,7 @@ inline std::vector<DecodeCall> decode_calls(MemoryInput input, InputEncoding enc
   decode(in, enc, sink);
   if (flushes) *flushes = sink.flushes;
   if (lines) *lines = sink.line;
-  if (!sink.newline_counts_agree) sink.calls.push_back({false, 0xFFFFFFFF, 0});  // shows up
+  if (!sink.copies_agree) sink.calls.push_back({false, 0xFFFFFFFF, 0});  // shows up
   return std::move(sink.calls);
 }
 

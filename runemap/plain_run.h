@@ -6,6 +6,7 @@
 // against each other.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 
 #if !defined(RUNEMAP_SCALAR) && defined(__SSE2__)
@@ -20,67 +21,82 @@ inline bool is_printable_ascii(unsigned char b, bool stop_at_plus) {
   return b >= 0x20 && b < 0x7F && !(stop_at_plus && b == '+');
 }
 
-inline std::size_t printable_run_scalar(const unsigned char* p, std::size_t n,
-                                        bool stop_at_plus) {
+// Copies the run of printable ASCII at p (at most n bytes, and at most
+// `room` of them) to `out`, which has room + 16 writable bytes; returns its
+// length. The vector forms copy 16 bytes a step and may write up to 16
+// bytes past the run.
+inline std::size_t copy_printable_scalar(const unsigned char* p, std::size_t n, char* out,
+                                         std::size_t room, bool stop_at_plus) {
   std::size_t i = 0;
-  while (i < n && is_printable_ascii(p[i], stop_at_plus)) ++i;
+  for (; i < n && i < room && is_printable_ascii(p[i], stop_at_plus); ++i)
+    out[i] = static_cast<char>(p[i]);
   return i;
 }
 
 #if defined(RUNEMAP_VECTOR_KERNEL) && defined(__SSE2__)
 
-inline std::size_t printable_run(const unsigned char* p, std::size_t n, bool stop_at_plus) {
+inline std::size_t copy_printable(const unsigned char* p, std::size_t n, char* out,
+                                  std::size_t room, bool stop_at_plus) {
   const __m128i space = _mm_set1_epi8(0x20);
   const __m128i del = _mm_set1_epi8(0x7F);
   const __m128i plus = _mm_set1_epi8(stop_at_plus ? '+' : 0x7F);
   std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
+  for (; i + 16 <= n && i < room; i += 16) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
     // Bytes 0x80..0xFF are negative here, so below 0x20 catches them.
     __m128i stop = _mm_or_si128(_mm_cmplt_epi8(v, space),
                                 _mm_or_si128(_mm_cmpeq_epi8(v, del), _mm_cmpeq_epi8(v, plus)));
     if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop)))
-      return i + static_cast<unsigned>(__builtin_ctz(mask));
+      return std::min(room, i + static_cast<unsigned>(__builtin_ctz(mask)));
   }
-  return i + printable_run_scalar(p + i, n - i, stop_at_plus);
+  if (i >= room) return room;
+  return i + copy_printable_scalar(p + i, n - i, out + i, room - i, stop_at_plus);
 }
 
 #elif defined(RUNEMAP_VECTOR_KERNEL)
 
-inline std::size_t printable_run(const unsigned char* p, std::size_t n, bool stop_at_plus) {
+inline std::size_t copy_printable(const unsigned char* p, std::size_t n, char* out,
+                                  std::size_t room, bool stop_at_plus) {
   const uint8x16_t low = vdupq_n_u8(0x20);
   const uint8x16_t high = vdupq_n_u8(0x7E);
   const uint8x16_t plus = vdupq_n_u8(stop_at_plus ? '+' : 0x20);
   std::size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
+  for (; i + 16 <= n && i < room; i += 16) {
     uint8x16_t v = vld1q_u8(p + i);
     uint8x16_t ok = vandq_u8(vcgeq_u8(v, low), vcleq_u8(v, high));
     if (stop_at_plus) ok = vandq_u8(ok, vmvnq_u8(vceqq_u8(v, plus)));
     if (vminvq_u8(ok) != 0xFF) break;
+    vst1q_u8(reinterpret_cast<unsigned char*>(out + i), v);
   }
-  return i + printable_run_scalar(p + i, n - i, stop_at_plus);
+  if (i >= room) return room;
+  return i + copy_printable_scalar(p + i, n - i, out + i, room - i, stop_at_plus);
 }
 
 #else
 
-inline std::size_t printable_run(const unsigned char* p, std::size_t n, bool stop_at_plus) {
-  return printable_run_scalar(p, n, stop_at_plus);
+inline std::size_t copy_printable(const unsigned char* p, std::size_t n, char* out,
+                                  std::size_t room, bool stop_at_plus) {
+  return copy_printable_scalar(p, n, out, room, stop_at_plus);
 }
 
 #endif
 
-// The length of the run at p (at most n bytes) of bytes that `plain` marks,
-// with the count of newlines in it. printable_plain: all of 0x20..0x7E are
-// plain (then the kernel takes them; stop_at_plus: except '+').
-inline std::size_t plain_run_length(const unsigned char* p, std::size_t n, const bool* plain,
-                                    bool printable_plain, bool stop_at_plus,
-                                    std::size_t* newlines) {
+// Copies the run at p (at most n bytes, and at most `room` of them) of
+// bytes that `plain` marks to `out` (room + 16 writable bytes), adding its
+// newlines to *newlines; returns its length. printable_plain: all of
+// 0x20..0x7E are plain (then the kernel takes them; stop_at_plus: except
+// '+').
+inline std::size_t copy_plain_run(const unsigned char* p, std::size_t n, char* out,
+                                  std::size_t room, const bool* plain, bool printable_plain,
+                                  bool stop_at_plus, std::size_t* newlines) {
   std::size_t i = 0;
-  *newlines = 0;
+  n = std::min(n, room);
   for (;;) {
-    if (printable_plain) i += printable_run(p + i, n - i, stop_at_plus);
+    if (printable_plain) i += copy_printable(p + i, n - i, out + i, n - i, stop_at_plus);
     if (i == n || !plain[p[i]]) return i;
     if (p[i] == '\n') ++*newlines;
+    out[i] = static_cast<char>(p[i]);
     ++i;
   }
 }

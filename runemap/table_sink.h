@@ -3,12 +3,11 @@
 // character that has no mapping of its own (-w). The sink counts the lines:
 // every newline byte handed on as itself adds one before it is written.
 //
-// The decoders hand it characters one at a time (byte, code_point), runs of
-// plain ASCII that are copied as they are (plain_run), and, in their inner
-// loops, characters through a Cursor: a local copy of the output position
+// The decoders hand it characters one at a time (byte, code_point) and, in
+// their inner loops, through a Cursor: a local copy of the output position
 // and the pages that writes a character whose page exists and whose entry
-// is short and noteless, and refuses any other (the decoder then hands
-// that one to code_point).
+// is short and noteless, and refuses any other (the decoder then hands that
+// one to code_point or byte), and copies runs of plain bytes as they are.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +16,7 @@
 #include <string>
 
 #include "common/output.h"
+#include "runemap/plain_run.h"
 #include "runemap/output_tables.h"
 
 class TableSink {
@@ -30,10 +30,6 @@ class TableSink {
     put(b);
   }
   void code_point(CodePoint c) { put(c); }
-  void plain_run(const unsigned char* p, std::size_t n, std::size_t newlines) {
-    output_write(reinterpret_cast<const char*>(p), n);
-    line += static_cast<std::uint32_t>(newlines);
-  }
   const bool* plain(bool utf7) const { return tables_.plain(utf7); }
   bool printable_plain() const { return tables_.printable_plain(); }
   void flush() { output_flush(); }
@@ -45,8 +41,9 @@ class TableSink {
     char* out;
     char* limit;  // a 16-byte copy at or before it stays in the room
     const OutputEntry* const* pages;
+    std::uint32_t newlines;  // in the bytes taken, counted at commit
 
-    bool put(CodePoint c) {
+    __attribute__((always_inline)) bool put(CodePoint c) {
       if (c >= PAGED_LIMIT || out > limit) return false;
       const OutputEntry* page = pages[c / PAGE_SIZE];
       if (page == nullptr) return false;
@@ -56,14 +53,32 @@ class TableSink {
       out += e.info;
       return true;
     }
-    bool put_byte(unsigned char b) { return put(b); }
+    bool put_byte(unsigned char b) {
+      if (!put(b)) return false;
+      newlines += b == '\n';
+      return true;
+    }
+    // Copies the run of plain bytes at p (at most n); returns its length,
+    // 0 when the room is used up.
+    std::size_t copy_plain(const unsigned char* p, std::size_t n, const bool* plain,
+                           bool printable_plain, bool stop_at_plus) {
+      if (out > limit) return 0;
+      std::size_t run_newlines = 0;
+      std::size_t k = copy_plain_run(p, n, out, static_cast<std::size_t>(limit - out), plain,
+                                     printable_plain, stop_at_plus, &run_newlines);
+      out += k;
+      newlines += static_cast<std::uint32_t>(run_newlines);
+      return k;
+    }
   };
+
   Cursor cursor() {
     char* out = output_reserve(CURSOR_ROOM);
-    return {out, out + CURSOR_ROOM - sizeof(OutputEntry), tables_.pages()};
+    return {out, out + CURSOR_ROOM - sizeof(OutputEntry), tables_.pages(), 0};
   }
   void commit(const Cursor& c) {
     output_commit(static_cast<std::size_t>(c.out - (output_buffer.data + output_buffer.used)));
+    line += c.newlines;
   }
 
  private:

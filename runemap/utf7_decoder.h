@@ -12,8 +12,9 @@
 // Bits left over when a run ends are dropped, at the end of the input too.
 // Nothing is ever an error.
 //
-// Outside a run the loop copies runs of plain bytes at once; in a run it
-// takes the letters in the buffer four at a time through the sink's cursor.
+// The loop takes everything it can without more input in one pass through
+// the sink's cursor: runs of plain bytes copied at once, base64 letters
+// four at a time.
 // utf7_reference.h is the plain statement of the same rules.
 #pragma once
 
@@ -49,10 +50,9 @@ struct RunBits {
 
 // The letters at [p, end): their units go to the sink. Returns where the
 // letters stop.
-template <class Sink>
+template <class Sink, class Cursor>
 const unsigned char* letters(const unsigned char* p, const unsigned char* end, RunBits& run,
-                             Sink& sink) {
-  auto cursor = sink.cursor();
+                             Sink& sink, Cursor& cursor) {
   std::uint64_t bits = run.bits;
   unsigned count = run.count;
   auto hand_on_units = [&] {
@@ -76,9 +76,52 @@ const unsigned char* letters(const unsigned char* p, const unsigned char* end, R
     count += 6;
     hand_on_units();
   }
-  sink.commit(cursor);
   run.bits = bits;
   run.count = count;
+  return p;
+}
+
+// Where a run stands between calls.
+struct State {
+  bool in_run = false;
+  RunBits run;
+};
+
+// Everything in [p, end) that needs no more input. Stops at the end, or
+// before a '+' that is the last byte. Returns where it stopped.
+template <class Sink>
+const unsigned char* in_buffer(const unsigned char* p, const unsigned char* end,
+                               const bool* plain, bool printable_plain, State& state,
+                               Sink& sink) {
+  auto cursor = sink.cursor();
+  while (p != end) {
+    if (state.in_run) {
+      p = letters(p, end, state.run, sink, cursor);
+      if (p == end) break;
+      const unsigned char b = *p++;
+      state.in_run = false;
+      if (b != '-') emit_byte(sink, cursor, b);
+      continue;
+    }
+    const unsigned char b = *p;
+    if (plain[b]) {
+      p += emit_plain_run(sink, cursor, p, static_cast<std::size_t>(end - p), plain,
+                          printable_plain, true);
+    } else if (b != '+') {
+      emit_byte(sink, cursor, b);
+      ++p;
+    } else if (end - p < 2) {
+      break;
+    } else if (p[1] == '-') {
+      emit_byte(sink, cursor, '+');
+      p += 2;
+    } else {
+      ++p;
+      state.in_run = true;
+      state.run = RunBits();
+    }
+  }
+  sink.commit(cursor);
   return p;
 }
 
@@ -88,38 +131,21 @@ template <class Sink>
 void decode_utf7(InputBuffer& in, Sink& sink) {
   const bool* plain = sink.plain(true);
   const bool printable_plain = sink.printable_plain();
-  bool in_run = false;
-  utf7::RunBits run;
+  utf7::State state;
   while (in.have(0, sink)) {
     unsigned char* buffer = in.data();
-    if (in_run) {
-      in.pos = static_cast<std::size_t>(
-          utf7::letters(buffer + in.pos, buffer + in.end, run, sink) - buffer);
-      if (in.pos == in.end) continue;
-      const unsigned char b = buffer[in.pos++];
-      in_run = false;
-      if (b != '-') sink.byte(b);
-      continue;
-    }
-    std::size_t newlines;
-    std::size_t length = plain_run_length(buffer + in.pos, in.end - in.pos, plain,
-                                          printable_plain, true, &newlines);
-    if (length != 0) {
-      sink.plain_run(buffer + in.pos, length, newlines);
-      in.pos += length;
-      continue;
-    }
-    const unsigned char b = buffer[in.pos];
-    if (b != '+') {
-      ++in.pos;
-      sink.byte(b);
-    } else if (in.have(1, sink) && in.data()[in.pos + 1] == '-') {
+    in.pos = static_cast<std::size_t>(
+        utf7::in_buffer(buffer + in.pos, buffer + in.end, plain, printable_plain, state, sink) -
+        buffer);
+    if (in.pos == in.end) continue;
+    // A '+' that ends the buffer: is it "+-"?
+    if (in.have(1, sink) && in.data()[in.pos + 1] == '-') {
       in.pos += 2;
       sink.byte('+');
     } else {
       ++in.pos;
-      in_run = true;
-      run = utf7::RunBits();
+      state.in_run = true;
+      state.run = utf7::RunBits();
     }
   }
 }

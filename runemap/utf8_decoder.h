@@ -14,13 +14,15 @@
 // sequence a newline or the end of the input cuts short is a byte by
 // itself, and decoding resumes right after it. Nothing is ever an error.
 //
-// The loop takes, in turn: a run of plain bytes, copied at once; characters
-// whose bytes are all in the buffer, through the sink's cursor; then one
-// token by the rules above, refilling as needed. utf8_reference.h is the
+// The loop takes everything it can without more input in one pass through
+// the sink's cursor (plain runs copied at once), then one token by the rules
+// above, refilling as needed. utf8_reference.h is the
 // plain statement of the same rules.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "runemap/decoder_support.h"
 #include "runemap/input_buffer.h"
@@ -41,20 +43,98 @@ inline std::size_t sequence_length(unsigned char b) {
 
 constexpr unsigned char LEAD_BITS[7] = {0, 0, 0x1F, 0x0F, 0x07, 0x03, 0x01};
 
-// Characters of up to four bytes that are whole in [p, end), and single
-// bytes other than a newline. Stops before anything else, and before two
-// plain bytes in a row (a plain run). Returns where it stopped.
+// Four bytes from p, the first in the low 8 bits.
+inline std::uint32_t load_le32(const unsigned char* p) {
+  std::uint32_t w;
+  std::memcpy(&w, p, sizeof w);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  w = __builtin_bswap32(w);
+#endif
+  return w;
+}
+
+// Well-formed sequences of one length: the lead byte's marker and
+// continuation bytes 80..BF (so no newline among them), as a mask and
+// pattern over four bytes loaded at once, and the value they carry.
+template <unsigned Length>
+struct Shape;
+template <>
+struct Shape<2> {
+  static constexpr std::uint32_t mask = 0xC0E0, pattern = 0x80C0;
+  static CodePoint value(std::uint32_t w) { return ((w & 0x1Fu) << 6) | ((w >> 8) & 0x3Fu); }
+};
+template <>
+struct Shape<3> {
+  static constexpr std::uint32_t mask = 0xC0C0F0, pattern = 0x8080E0;
+  static CodePoint value(std::uint32_t w) {
+    return ((w & 0x0Fu) << 12) | ((w >> 2) & 0xFC0u) | ((w >> 16) & 0x3Fu);
+  }
+};
+template <>
+struct Shape<4> {
+  static constexpr std::uint32_t mask = 0xC0C0C0F8, pattern = 0x808080F0;
+  static CodePoint value(std::uint32_t w) {
+    return ((w & 0x07u) << 18) | ((w << 4) & 0x3F000u) | ((w >> 10) & 0xFC0u) |
+           ((w >> 24) & 0x3Fu);
+  }
+};
+
+template <unsigned Length>
+RUNEMAP_INLINE bool has_shape(std::uint32_t w) {
+  return (w & Shape<Length>::mask) == Shape<Length>::pattern;
+}
+
+// The run of well-formed sequences of one length at p, while four bytes
+// are left to load.
+template <unsigned Length, class Sink, class Cursor>
+RUNEMAP_INLINE const unsigned char* shape_run(const unsigned char* p, const unsigned char* end,
+                                              Sink& sink, Cursor& cursor) {
+  while (end - p >= 4) {
+    const std::uint32_t w = load_le32(p);
+    if (!has_shape<Length>(w)) break;
+    emit_code_point(sink, cursor, Shape<Length>::value(w));
+    p += Length;
+  }
+  return p;
+}
+
+// Everything in [p, end) that needs no more input: plain runs, single
+// bytes, and characters of up to four bytes that are whole. Stops at the
+// end, or before a lead byte whose sequence is not whole in the buffer or
+// is longer. Returns where it stopped.
+//
+// Where four bytes are left, runs of well-formed 2-, 3- and 4-byte
+// sequences go in loops of their own; the rest take the rules' own checks.
 template <class Sink>
-const unsigned char* whole_characters(const unsigned char* p, const unsigned char* end,
-                                      const bool* plain, Sink& sink) {
+const unsigned char* in_buffer(const unsigned char* p, const unsigned char* end,
+                               const bool* plain, bool printable_plain, Sink& sink) {
   auto cursor = sink.cursor();
   while (p != end) {
-    const unsigned b = p[0];
     const std::size_t left = static_cast<std::size_t>(end - p);
+    if (left >= 4 && p[0] >= 0xC0) {
+      const std::uint32_t w = load_le32(p);
+      if (has_shape<3>(w)) {
+        p = shape_run<3>(p, end, sink, cursor);
+        continue;
+      }
+      if (has_shape<2>(w)) {
+        p = shape_run<2>(p, end, sink, cursor);
+        continue;
+      }
+      if (has_shape<4>(w)) {
+        p = shape_run<4>(p, end, sink, cursor);
+        continue;
+      }
+    }
+    const unsigned b = p[0];
     if (b < 0xC0) {
-      if (b == '\n' || (plain[b] && left >= 2 && plain[p[1]])) break;
-      emit_byte(sink, cursor, static_cast<unsigned char>(b));
-      p += 1;
+      // A plain run when at least two plain bytes start here.
+      if (plain[b] && left >= 2 && plain[p[1]]) {
+        p += emit_plain_run(sink, cursor, p, left, plain, printable_plain, false);
+      } else {
+        emit_byte(sink, cursor, static_cast<unsigned char>(b));
+        p += 1;
+      }
     } else if (b < 0xE0) {
       if (left < 2 || p[1] == '\n') break;
       emit_code_point(sink, cursor, ((b & 0x1Fu) << 6) | (p[1] & 0x3Fu));
@@ -106,16 +186,8 @@ void decode_utf8(InputBuffer& in, Sink& sink) {
   const bool printable_plain = sink.printable_plain();
   while (in.have(0, sink)) {
     unsigned char* buffer = in.data();
-    std::size_t newlines;
-    std::size_t run = plain_run_length(buffer + in.pos, in.end - in.pos, plain, printable_plain,
-                                       false, &newlines);
-    if (run != 0) {
-      sink.plain_run(buffer + in.pos, run, newlines);
-      in.pos += run;
-      continue;
-    }
     in.pos = static_cast<std::size_t>(
-        utf8::whole_characters(buffer + in.pos, buffer + in.end, plain, sink) - buffer);
+        utf8::in_buffer(buffer + in.pos, buffer + in.end, plain, printable_plain, sink) - buffer);
     if (in.pos != in.end) utf8::one_token(in, sink);
   }
 }
