@@ -1,7 +1,17 @@
 # Packages of an installation: after a build,
-#   cd build && cpack -G DEB      (or -G TGZ)
+#   (cd build && cpack -G DEB)      (or -G TGZ)
 # makes runemap_<version>_<arch>.deb with the programs in /usr/bin, the map
-# files in /usr/share/runemap and the manual pages in /usr/share/man/man1.
+# files in /usr/share/runemap, the compressed manual pages in
+# /usr/share/man/man1, and the copyright file, the changelog and the lintian
+# overrides where Debian expects them. .ci/steps/package.sh runs lintian on
+# it. Every installation gets the same files.
+runemap_gzip(changelog ${CMAKE_BINARY_DIR}/${CMAKE_INSTALL_DOCDIR}
+  ${PROJECT_SOURCE_DIR}/packaging/changelog)
+install(FILES ${changelog_FILES} ${PROJECT_SOURCE_DIR}/packaging/copyright
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME runemap)
+
 set(CPACK_PACKAGE_NAME runemap)
 set(CPACK_PACKAGE_VENDOR "runemap")
 set(CPACK_PACKAGE_CONTACT "runemap maintainers <maintainers@runemap.invalid>")

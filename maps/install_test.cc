@@ -1,5 +1,6 @@
 // cmake --install into a fresh prefix: the programs in bin/, every map file
-// in share/runemap/, the manual pages in share/man/man1/, and an installed
+// in share/runemap/, the compressed manual pages in share/man/man1/, the
+// copyright file and changelog in share/doc/runemap/, and an installed
 // runemap that finds its maps by bare name from any working directory; and
 // the Debian package that cpack makes of the same installation.
 #include <gtest/gtest.h>
@@ -27,6 +28,29 @@ bool executable(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR);
 }
 
+std::string gunzip(const std::string& path) {
+  RunResult r = run_program(GZIP_BIN, {"-dc", path});
+  EXPECT_EQ(r.status, 0) << path << ": " << r.err;
+  return r.out;
+}
+
+// The manual pages compressed with gzip -9n (no name or time stamp in the
+// header: the flags and the time stamp are 0), the copyright file and the changelog.
+void expect_manual_pages_and_docs(const std::string& share) {
+  EXPECT_EQ(names_in(share + "/man/man1", ".gz"),
+            (std::set<std::string>{"runeform.1.gz", "runemap.1.gz"}));
+  for (const std::string page : {"runemap.1", "runeform.1"}) {
+    const std::string installed = share + "/man/man1/" + page + ".gz";
+    EXPECT_TRUE(gunzip(installed) == read_file(std::string(MAN_SOURCE_DIR) + "/" + page))
+        << page << " differs when installed";
+    EXPECT_EQ(read_file(installed).substr(0, 8), std::string("\x1F\x8B\x08\0\0\0\0\0", 8)) << page;
+  }
+  const std::string doc = share + "/doc/runemap/";
+  EXPECT_TRUE(read_file(doc + "copyright") == read_file(std::string(PACKAGING_SOURCE_DIR) + "/copyright"));
+  EXPECT_TRUE(gunzip(doc + "changelog.gz") ==
+              read_file(std::string(PACKAGING_SOURCE_DIR) + "/changelog"));
+}
+
 TEST(Install, LaysOutProgramsMapsAndManualPages) {
   TempDir prefix;
   RunResult install = run_program(CMAKE_BIN, {"--install", BUILD_DIR, "--prefix", prefix.path()});
@@ -43,12 +67,7 @@ TEST(Install, LaysOutProgramsMapsAndManualPages) {
                 read_file(std::string(MAPS_SOURCE_DIR) + "/" + name))
         << name << " differs when installed";
 
-  EXPECT_EQ(names_in(root + "/share/man/man1", ".1"),
-            (std::set<std::string>{"runeform.1", "runemap.1"}));
-  for (const char* page : {"runemap.1", "runeform.1"})
-    EXPECT_TRUE(read_file(root + "/share/man/man1/" + page) ==
-                read_file(std::string(MAN_SOURCE_DIR) + "/" + page))
-        << page << " differs when installed";
+  expect_manual_pages_and_docs(root + "/share");
 
   // Run from a directory without maps: the bare name is found in the
   // installed map directory, which -v names as c:\runes\.
@@ -83,10 +102,14 @@ TEST(Install, TheDebianPackageHoldsTheSameInstallation) {
   EXPECT_TRUE(executable(root + "/usr/bin/runemap"));
   EXPECT_TRUE(executable(root + "/usr/bin/runeform"));
   EXPECT_EQ(names_in(root + "/usr/share/runemap", ".map"), names_in(MAPS_SOURCE_DIR, ".map"));
-  EXPECT_EQ(names_in(root + "/usr/share/man/man1", ".1"),
-            (std::set<std::string>{"runeform.1", "runemap.1"}));
+  expect_manual_pages_and_docs(root + "/usr/share");
   RunResult control = run_program(DPKG_DEB_BIN, {"-f", deb, "Package", "Version"});
   EXPECT_EQ(control.out, "Package: runemap\nVersion: 1.0\n");
+  // A new version needs its entry in packaging/changelog.
+  const std::string version = run_program(DPKG_DEB_BIN, {"--field", deb, "Version"}).out;
+  const std::string changelog = read_file(std::string(PACKAGING_SOURCE_DIR) + "/changelog");
+  EXPECT_EQ(changelog.substr(0, changelog.find('\n')),
+            "runemap (" + version.substr(0, version.find('\n')) + ") unstable; urgency=medium");
 
   TempDir elsewhere;
   RunOptions options;
