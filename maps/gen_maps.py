@@ -205,7 +205,9 @@ SPELLED = {
     0x2225: "||", 0x2227: "and", 0x2228: "or", 0x2229: "cap", 0x222A: "cup",
     0x223C: "~", 0x2243: "~=", 0x2245: "~=", 0x2248: "~=", 0x2260: "!=",
     0x2261: "==", 0x2264: "<=", 0x2265: ">=", 0x226A: "<<", 0x226B: ">>",
-    0x2282: "(", 0x2283: ")", 0x22C5: ".", 0x2303: "^",
+    0x2282: "subset of", 0x2283: "superset of", 0x22C5: ".", 0x2303: "^",
+    0x220B: "contains", 0x2272: "<~", 0x2273: ">~", 0x2276: "<>", 0x2277: "><",
+    0x2126: "ohm",
     # shapes and marks often used as bullets or ticks
     0x25A0: "#", 0x25A1: "[]", 0x25AA: "#", 0x25AB: "[]", 0x25B2: "^",
     0x25B6: ">", 0x25BA: ">", 0x25BC: "v", 0x25C0: "<", 0x25C4: "<",
@@ -215,20 +217,105 @@ SPELLED = {
     0x263A: ":-)", 0x2639: ":-(",
 }
 
+# Negated relations and arrows: their decompositions end in an overlay mark
+# (U+0338), which must not be dropped. Each is its base's spelling negated;
+# those not listed (and whose base has no spelling) stay [U+XXXX].
+NEGATED = {
+    0x219A: "!<-", 0x219B: "!->", 0x21AE: "!<->", 0x21CD: "!<=",
+    0x21CE: "!<=>", 0x21CF: "!=>", 0x2204: "there is no", 0x2209: "not in",
+    0x220C: "does not contain", 0x2224: "!|", 0x2226: "!||", 0x2241: "!~",
+    0x2244: "!~=", 0x2247: "!~=", 0x2249: "!~=", 0x2260: "!=", 0x2262: "!==",
+    0x226E: "!<", 0x226F: "!>", 0x2270: "!<=", 0x2271: "!>=", 0x2274: "!<~",
+    0x2275: "!>~", 0x2278: "!<>", 0x2279: "!><", 0x2284: "not subset of",
+    0x2285: "not superset of",
+}
+
+# Latin letters without a decomposition that the name rules below miss.
+LATIN_EXTRA = {
+    0x01C0: "|", 0x01C1: "||", 0x01C2: "=", 0x01C3: "!", 0x0294: "'",
+    0x0241: "'", 0x0242: "'", 0x0295: "'", 0x0296: "'", 0x02A1: "'",
+    0x02A2: "'", 0x01A6: "R", 0xA78F: ".",
+}
+
+# Cyrillic: the BGN/PCGN romanization of Russian in ASCII (diacritics
+# dropped: e for yo, the hard and soft signs as " and '), with the letters
+# that Ukrainian, Belarusian, Serbian, Macedonian and Kazakh add in the
+# BGN/PCGN romanizations of those languages. Keyed by the letter's name;
+# capitals begin with a capital (Zh, Shch).
+CYRILLIC = {
+    "A": "a", "BE": "b", "VE": "v", "GHE": "g", "DE": "d", "IE": "e",
+    "IO": "e", "ZHE": "zh", "ZE": "z", "I": "i", "SHORT I": "y", "KA": "k",
+    "EL": "l", "EM": "m", "EN": "n", "O": "o", "PE": "p", "ER": "r",
+    "ES": "s", "TE": "t", "U": "u", "EF": "f", "HA": "kh", "TSE": "ts",
+    "CHE": "ch", "SHA": "sh", "SHCHA": "shch", "HARD SIGN": '"',
+    "YERU": "y", "SOFT SIGN": "'", "E": "e", "YU": "yu", "YA": "ya",
+    # Ukrainian and Belarusian
+    "GHE WITH UPTURN": "g", "UKRAINIAN IE": "ye",
+    "BYELORUSSIAN-UKRAINIAN I": "i", "YI": "yi", "SHORT U": "w",
+    # Serbian and Macedonian
+    "DJE": "dj", "JE": "j", "LJE": "lj", "NJE": "nj", "TSHE": "c",
+    "DZHE": "dzh", "GJE": "gj", "KJE": "kj", "DZE": "dz",
+    # Kazakh
+    "SCHWA": "a", "GHE WITH STROKE": "gh", "KA WITH DESCENDER": "q",
+    "EN WITH DESCENDER": "ng", "BARRED O": "o", "STRAIGHT U": "u",
+    "STRAIGHT U WITH STROKE": "u", "SHHA": "h",
+}
+
+# Greek: ELOT 743 (ISO 843) transcription, one letter at a time.
+GREEK = {
+    "ALPHA": "a", "BETA": "v", "GAMMA": "g", "DELTA": "d", "EPSILON": "e",
+    "ZETA": "z", "ETA": "i", "THETA": "th", "IOTA": "i", "KAPPA": "k",
+    "LAMDA": "l", "MU": "m", "NU": "n", "XI": "x", "OMICRON": "o", "PI": "p",
+    "RHO": "r", "SIGMA": "s", "FINAL SIGMA": "s", "TAU": "t", "UPSILON": "y",
+    "PHI": "f", "CHI": "ch", "PSI": "ps", "OMEGA": "o",
+}
+
+# Latin letters named by a word rather than a letter, and the words of
+# names that only say how a letter is drawn (turned, reversed, ...).
+LATIN_NAMED = {
+    "SCHWA": "e", "EZH": "z", "ESH": "sh", "ETH": "d", "THORN": "th",
+    "WYNN": "w", "YOGH": "gh", "GAMMA": "g", "ALPHA": "a", "IOTA": "i",
+    "UPSILON": "u", "OMEGA": "o", "PHI": "f", "CHI": "x", "BETA": "b",
+    "DELTA": "d", "LAMBDA": "l", "ENG": "ng", "HENG": "h", "HV": "hv",
+    "HWAIR": "hw", "OI": "oi", "OU": "ou", "DEZH": "dz", "TESH": "tsh",
+    "LEZH": "lz", "FENG": "fn", "AIN": "'", "RAMS HORN": "g", "VEND": "v",
+}
+LATIN_SHAPES = {
+    "TURNED", "REVERSED", "INVERTED", "SCRIPT", "OPEN", "CLOSED", "BARRED",
+    "INSULAR", "BROKEN", "SIDEWAYS", "DOTLESS", "TAILLESS", "HALF",
+    "BLACKLETTER", "STRETCHED", "SQUAT", "LONG", "MIDDLE-WELSH", "VISIGOTHIC",
+    "ANGLICANA", "SIGMOID", "LENIS", "BASELINE", "VOLAPUK", "DIGRAPH",
+    "ROTUNDA", "GLOTTAL", "EGYPTOLOGICAL", "SMALL", "CAPITAL", "DOUBLE",
+    "BAR", "DIAERESIZED", "STIRRUP",
+}
+
 # Characters written as nothing: soft hyphen, zero-width characters, joiners,
-# direction marks, embeddings and isolates, invisible operators and the
-# byte order mark. Their absence does not change what the text says.
+# direction marks, embeddings and isolates, invisible operators, the byte
+# order mark, emoji skin-tone modifiers and tag characters. Their absence
+# does not change what the text says.
 INVISIBLE = ([0x00AD, 0x034F, 0x061C, 0x180E, 0xFEFF]
              + list(range(0x200B, 0x2010)) + list(range(0x202A, 0x202F))
-             + list(range(0x2060, 0x2065)) + list(range(0x2066, 0x2070)))
+             + list(range(0x2060, 0x2065)) + list(range(0x2066, 0x2070))
+             + list(range(0x1F3FB, 0x1F400)) + list(range(0xE0000, 0xE0080)))
+
+# The code points ascii.map looks at: the BMP, the supplementary planes that
+# hold compatibility characters and digits, and the tags and variation
+# selectors of plane 14.
+ASCII_MAP_RANGES = [(0x80, 0x10000), (0x10000, 0x20000), (0xE0000, 0xE01F0)]
 
 
 def printable_ascii(text):
     return all(0x20 <= ord(ch) <= 0x7E for ch in text)
 
 
+def is_overlay(ch):
+    """A combining mark drawn through its base (U+0338 and kin): dropping
+    it can turn a statement into its opposite."""
+    return unicodedata.combining(ch) == 1
+
+
 def ascii_table():
-    """The ASCII text of every covered code point 0x80..0xFFFF, by kind."""
+    """The ASCII text of every covered code point from 0x80 up, by kind."""
     table = {}
     kind = {}
 
@@ -238,53 +325,130 @@ def ascii_table():
             return chr(cp)
         if cp in table:
             return table[cp]
-        if cp in SPELLED:
-            return SPELLED[cp]
+        for hand in (SPELLED, NEGATED, LATIN_EXTRA):
+            if cp in hand:
+                return hand[cp]
         ch = chr(cp)
-        if cp in INVISIBLE or unicodedata.category(ch) in ("Mn", "Me"):
+        if is_overlay(ch):
+            return None
+        category = unicodedata.category(ch)
+        if cp in INVISIBLE or category in ("Mn", "Me"):
             return ""
-        if unicodedata.category(ch) == "Zs":
+        if category == "Zs":
             return " "
+        if category == "Nd":
+            return str(unicodedata.decimal(ch))
+        if 0x1F1E6 <= cp <= 0x1F1FF:
+            return chr(ord("A") + cp - 0x1F1E6)  # a flag as its region code
+        text = spell_drawing(ch)
+        if text is None:
+            # before the decomposition: Cyrillic short i is y, not i
+            text = spell_script_letter(ch, exact=True)
+        if text is not None:
+            return text
         decomposed = unicodedata.normalize("NFKD", ch)
         if decomposed != ch and cp not in seen:
             parts = [spell(ord(d), seen + (cp,)) for d in decomposed]
             if all(p is not None for p in parts):
                 text = "".join(parts).strip()
                 if text:
-                    return text
+                    return enclose(ch, text)
         return spell_by_name(ch)
 
-    for cp in range(0x80, 0x10000):
-        ch = chr(cp)
-        if unicodedata.category(ch) in ("Cn", "Cs", "Co", "Cc"):
-            continue
-        text = spell(cp)
-        if text is None:
-            continue
-        assert printable_ascii(text), (code(cp), text)
-        table[cp] = text
-        if text == "":
-            kind[cp] = "skip"
-        elif text == " ":
-            kind[cp] = "space"
-        else:
-            kind[cp] = "text"
+    for first, end in ASCII_MAP_RANGES:
+        for cp in range(first, end):
+            ch = chr(cp)
+            if unicodedata.category(ch) in ("Cn", "Cs", "Co", "Cc"):
+                continue
+            text = spell(cp)
+            if text is None:
+                continue
+            assert printable_ascii(text), (code(cp), text)
+            table[cp] = text
+            if text == "":
+                kind[cp] = "skip"
+            elif text == " ":
+                kind[cp] = "space"
+            else:
+                kind[cp] = "text"
     return table, kind
 
 
-def spell_by_name(ch):
-    """A Latin letter "X WITH ..." (a stroke, a hook, ...) as its letter X."""
+def enclose(ch, text):
+    """The spelling of a decomposition, marked so that it cannot run into
+    its neighbours: a fraction after a digit (1 1/2 must not read 11/2), a
+    circled or squared letter or number beside another."""
+    tag = unicodedata.decomposition(ch).split(" ")[0]
+    if tag == "<fraction>" and text[0].isdigit():
+        return "+" + text
+    if tag == "<circle>" and text.isalnum():
+        return "(" + text + ")"
+    if tag == "<square>" and ord(ch) > 0xFFFF and text.isalnum():
+        return "[" + text + "]"
+    return text
+
+
+def spell_drawing(ch):
+    """Box drawing as - = | + / \\ X, block elements as #."""
     name = unicodedata.name(ch, "")
-    for case, convert in (("LATIN CAPITAL LETTER ", str.upper),
-                          ("LATIN SMALL LETTER ", str.lower)):
-        if name.startswith(case):
-            rest = name[len(case):].split(" WITH ")
-            if len(rest) == 2 and len(rest[0]) == 1 and rest[0].isalpha():
-                return convert(rest[0])
-            if rest[0] == "DOTLESS I":
-                return convert("i")
-            if rest[0] == "DOTLESS J":
-                return convert("j")
+    if 0x2580 <= ord(ch) <= 0x259F:
+        return "#"
+    if not 0x2500 <= ord(ch) <= 0x257F:
+        return None
+    if "DIAGONAL" in name:
+        return {"UPPER RIGHT TO LOWER LEFT": "/", "UPPER LEFT TO LOWER RIGHT": "\\",
+                "CROSS": "X"}[name.split("DIAGONAL ")[1]]
+    if name.endswith("HORIZONTAL"):
+        return "=" if name.endswith(" DOUBLE HORIZONTAL") else "-"
+    if name.endswith("VERTICAL"):
+        return "|"
+    ways = {w for w in name.split() if w in ("LEFT", "RIGHT", "UP", "DOWN")}
+    if ways <= {"LEFT", "RIGHT"}:
+        return "-"
+    if ways <= {"UP", "DOWN"}:
+        return "|"
+    return "+"
+
+
+def capital(text):
+    return text[:1].upper() + text[1:]
+
+
+def spell_script_letter(ch, exact):
+    """A Cyrillic or Greek letter by the tables above: by its whole name, or
+    unless `exact` by its name without " WITH ..." (a descender, a hook)."""
+    name = unicodedata.name(ch, "")
+    for script, table in (("CYRILLIC", CYRILLIC), ("GREEK", GREEK)):
+        for case, convert in (("CAPITAL", capital), ("SMALL", str)):
+            prefix = "%s %s LETTER " % (script, case)
+            if name.startswith(prefix):
+                rest = name[len(prefix):]
+                for key in (rest,) if exact else (rest, rest.split(" WITH ")[0]):
+                    if key in table:
+                        return convert(table[key])
+    return None
+
+
+def spell_by_name(ch):
+    """A letter spelt from its name: Cyrillic and Greek by the tables above;
+    a Latin letter "X WITH ..." (a stroke, a hook, ...) as its letter X, and
+    turned, reversed, small capital and other drawn forms as their letter."""
+    name = unicodedata.name(ch, "")
+    if not name.startswith("LATIN "):
+        return spell_script_letter(ch, exact=False)
+        return None
+    words = name.split(" WITH ")[0].split()
+    capital_form = "CAPITAL" in words
+    words = [w for w in words[1:] if w != "LETTER" and w not in LATIN_SHAPES]
+    key = " ".join(words)
+    if len(key) == 1 and key.isalpha():
+        return key.upper() if capital_form else key.lower()
+    if key in LATIN_NAMED:
+        text = LATIN_NAMED[key]
+        return capital(text) if capital_form else text
+    if key.isalpha() and len(key) <= 3 and key.isupper():
+        # a ligature or digraph named by its letters: AA, OO, VY, TZ, UE
+        return key if capital_form else key.lower()
     return None
 
 
@@ -306,28 +470,56 @@ def ascii_map():
         ("letters, ligatures, compatibility forms, punctuation and symbols",
          "text"),
     ]
-    out = [f"""# ascii.map: output in plain ASCII (0x00..0x7F), spelling out what it can.
+    out = [f"""# ascii.map: plain ASCII, spelling out letters, scripts and symbols
 #
 #   runemap -8 -w -f ascii.map in.txt > out.txt
 #
-# Letters with diacritics become their base letters (from their canonical
-# decompositions, or from names like "LATIN SMALL LETTER O WITH STROKE"),
-# ligatures and compatibility forms are spelt out (fi, ij, (1), km, 1/2),
-# typographic quotes, dashes and spaces become their plain forms, common
-# symbols are spelt (EUR, (C), (TM), deg, ->), and combining marks, the
-# soft hyphen and zero-width characters are skipped.
+# Each character is spelt on its own, in printable ASCII:
+#   - letters with diacritics as their base letters (from their canonical
+#     decompositions, or from names like "LATIN SMALL LETTER O WITH STROKE"),
+#     other Latin letters from their names (schwa e, open o o, ezh z, small
+#     capital A A, aa ligature aa); ligatures and compatibility forms spelt
+#     out (fi, ij, km), mathematical letters and digits as plain ones;
+#   - Cyrillic in the BGN/PCGN romanization of Russian, in ASCII: diacritics
+#     dropped (yo is e, e with a dot e), the hard and soft signs as " and ';
+#     Ukrainian, Belarusian, Serbian, Macedonian and Kazakh letters by the
+#     BGN/PCGN romanizations of those languages (Ukrainian ye yi, Belarusian
+#     short u w, Serbian dj c lj nj dzh, Macedonian gj kj dz, Kazakh gh q ng).
+#     Letters shared with Russian keep their Russian values (Ukrainian and
+#     Bulgarian letters too: g, not h), and a capital gives a capital only
+#     to the first letter (Shch, also inside words written in capitals);
+#   - Greek in the ELOT 743 (ISO 843) transcription, letter by letter:
+#     accents dropped; the rules for pairs (au, eu, ou as av, ev, ou; gg, gk
+#     as ng; mp, nt at the start of a word as b, d) are not applied, so ou is
+#     written oy; eta and iota are both i;
+#   - digits of every script as 0..9; fractions as +1/2, +3/4 (so that 1 1/2
+#     written without its space reads 1+1/2, never 11/2), circled numbers and
+#     letters in brackets, (1) (A), squared letters above U+FFFF as [A];
+#   - typographic quotes, dashes and spaces in their plain forms, common
+#     symbols spelt (EUR, (C), (TM), deg, ->), box drawing as - = | +,
+#     block elements as #, a flag as its two-letter region code (DE);
+#   - negated relations spelt as such (!=, !<, not in, there is no); a
+#     character whose negation is not spelt keeps [U+XXXX], and so do the
+#     overlay marks themselves (U+0338 and kin): they are never dropped;
+#   - combining marks, the soft hyphen, zero-width characters and joiners,
+#     variation selectors, emoji skin-tone modifiers, tag characters and
+#     the byte order mark as nothing;
+#   - ASCII controls (escape, bell, backspace, delete) as themselves.
 #
-# Everything else keeps the built-in output, [U+XXXX], which is ASCII too,
-# and is noted under -w: the notes list what still needs a mapping. The
-# range line below comes first so that characters 0x80..0xFF not spelt
-# here are written as [U+XXXX] rather than as Latin-1 bytes. Characters
-# above U+FFFF are left to the built-in output.
+# Everything else keeps the built-in output, [U+XXXX] or [U+XXXXXXXX],
+# which is ASCII too, and is noted under -w: the notes list what still
+# needs a mapping. The range line below comes first so that characters
+# 0x80..0xFF not spelt here are written as [U+XXXX] rather than as Latin-1
+# bytes. To change a spelling, load a map of your own after this one.
 #
 # Generated by {SCRIPT} from the Unicode {unicodedata.unidata_version} data of Python's
-# unicodedata and a table of spellings in the script; do not edit.
+# unicodedata and the tables of spellings in the script; do not edit.
 
 D 0x80 0xFF unsigned [U+%04X]
 """.encode("ascii")]
+    out.append(b"\n# ASCII controls: themselves\n")
+    for cp in list(range(0x20)) + [0x7F]:
+        out.append(("%s #ECHO#\n" % code(cp)).encode("ascii"))
     for title, wanted in sections:
         out.append(f"\n# {title}\n".encode("ascii"))
         for cp in sorted(table):

@@ -98,15 +98,36 @@ def without_marks(text):
     return "".join(ch for ch in text if not unicodedata.category(ch).startswith("M"))
 
 
+def is_overlay(ch):
+    return unicodedata.combining(ch) == 1
+
+
+def without_overlays(ch):
+    """The character a negated one is made from (U+2260 gives "="), or None
+    when ch has no overlay mark in its decomposition."""
+    decomposed = unicodedata.normalize("NFD", ch)
+    if decomposed == ch or not any(is_overlay(d) for d in decomposed):
+        return None
+    return unicodedata.normalize("NFC", "".join(d for d in decomposed if not is_overlay(d)))
+
+
 def ascii_check(directory):
     problems = []
+    written = {}
     for cp, out, noted in results(directory):
         ch = chr(cp)
+        written[cp] = out
         if any(b >= 0x80 for b in out):
             problems.append("U+%04X gives non-ASCII %r" % (cp, out))
         if noted != (out == fallback(cp).encode("ascii")):
             problems.append("U+%04X: noted %s but written as %r" % (cp, noted, out))
         if cp < 0x80:
+            if out != bytes([cp]) or noted:
+                problems.append("ASCII U+%04X written as %r, noted %s" % (cp, out, noted))
+            continue
+        if is_overlay(ch):
+            if not noted:
+                problems.append("overlay mark U+%04X written as %r, not noted" % (cp, out))
             continue
         category = unicodedata.category(ch)
         plain = without_marks(unicodedata.normalize("NFKD", ch)).strip()
@@ -120,6 +141,11 @@ def ascii_check(directory):
         if category.startswith("L") and base != ch and base.isascii() and \
                 not out.startswith(base.encode("ascii")):
             problems.append("U+%04X should begin with %r, is %r" % (cp, base, out))
+    # A negated character never reads as what it negates.
+    for cp, out in written.items():
+        base = without_overlays(chr(cp))
+        if base is not None and len(base) == 1 and written.get(ord(base)) == out:
+            problems.append("U+%04X is written as its base U+%04X: %r" % (cp, ord(base), out))
     return problems
 
 

@@ -13,6 +13,7 @@
 #include "tests/runemap_case.h"
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 namespace {
 
@@ -162,14 +163,75 @@ TEST(AsciiMap, ATextWithSomethingOfEverything) {
        "5\xE2\x80\xAF\xE2\x82\xAC \xC2\xA9 \xC2\xBD\n"
        "\xEF\xAC\x81ne \xE2\x91\xB4 \xC5\x81\xC3\xB3" "d\xC5\xBA e\xCC\x81 |\xE2\x80\x8B|\xC2\xAD|\xEF\xBB\xBF|\n"
        "\xE2\x84\xA2 \xC2\xB0" "C \xE2\x86\x92 \xC3\x9F \xC5\x93 \xEF\xBC\xA1\n",
-       "AEroskobing \"naive\" cafe -- 5 EUR (C) 1/2\n"
+       "AEroskobing \"naive\" cafe -- 5 EUR (C) +1/2\n"
        "fine (1) Lodz e ||||\n"
        "(TM) degC -> ss oe A\n"},
       {"what it does not cover is noted, with its line", {"-8", "-w", "-f", "ascii.map"},
-       "ok\n\xE2\x98\x83 \xCE\xB1\xC2\x85\n\xF0\x9F\x98\x80\n", "ok\n[U+2603] [U+03B1][U+0085]\n[U+0001F600]\n",
-       "(stdin):2: U+2603  9731\n(stdin):2: U+03B1   945\n(stdin):2: U+0085   133\n"
+       "ok\n\xE2\x98\x83 \xD7\x90\xC2\x85\n\xF0\x9F\x98\x80\n", "ok\n[U+2603] [U+05D0][U+0085]\n[U+0001F600]\n",
+       "(stdin):2: U+2603  9731\n(stdin):2: U+05D0  1488\n(stdin):2: U+0085   133\n"
        "(stdin):3: U+0001F600     128512\n"},
   });
+}
+
+TEST(AsciiMap, SpellingsThatKeepTheMeaning) {
+  // Each case one kind of character, with its exact output; notes only
+  // where a character is left as [U+XXXX].
+  const std::vector<std::string> ascii = {"-8", "-w", "-f", "ascii.map"};
+  check_cases({
+      {"negations stay negations", ascii,
+       "a \u226E b, x \u2209 A, \u2204 y, A \u2284 B, p \u21CF q, \u2262 \u2270 \u2260\n",
+       "a !< b, x not in A, there is no y, A not subset of B, p !=> q, !== !<= !=\n"},
+      {"an overlay mark is noted, never dropped; so is a negation without a spelling", ascii,
+       "=\u0338 \u2288\n", "=[U+0338] [U+2288]\n",
+       "(stdin):1: U+0338   824\n(stdin):1: U+2288  8840\n"},
+      {"fractions do not run into the digits before them", ascii,
+       "1\u00BD cups, 2\u00BE in, \u2153\n", "1+1/2 cups, 2+3/4 in, +1/3\n"},
+      {"circled and squared digits and letters do not merge", ascii,
+       "\u2460\u2461\u2462 \u24B6\u24B7 \u3251 \U0001F130\n", "(1)(2)(3) (A)(B) (21) [A]\n"},
+      {"Greek, ELOT 743 letter by letter", ascii,
+       "\u0391\u03B8\u03AE\u03BD\u03B1, \u03A7\u03AC\u03C1\u03B7\u03C2 \u03A8\u03C5\u03C7\u03AE "
+       "\u03BF\u03C5\n",
+       "Athina, Charis Psychi oy\n"},
+      {"Russian, BGN/PCGN", ascii,
+       "\u041C\u043E\u0441\u043A\u0432\u0430, \u0429\u0443\u043A\u0438\u043D, "
+       "\u0451\u0436 \u044A\u044C \u042D\u0445\u043E \u0426\u044B\u0439\n",
+       "Moskva, Shchukin, ezh \"' Ekho Tsyy\n"},
+      {"Ukrainian, Belarusian, Serbian, Macedonian and Kazakh letters", ascii,
+       "\u0407 \u0404 \u0490 \u040E \u0402 \u040B \u0409 \u040A \u040F \u0403 \u040C \u0405 "
+       "\u04D8 \u0492 \u049A \u04A2 \u04E8 \u04B0 \u04AE \u04BA\n",
+       "Yi Ye G W Dj C Lj Nj Dzh Gj Kj Dz A Gh Q Ng O U U H\n"},
+      {"box drawing and blocks", ascii,
+       "\u250C\u2500\u2500\u2510 \u2554\u2550\u2550\u2557\n\u2502x\u2502 \u2551y\u2551 "
+       "\u2580\u2584\u2588\u2591\n\u2514\u2500\u2500\u2518 \u255A\u2550\u2550\u255D\n",
+       "+--+ +==+\n|x| |y| ####\n+--+ +==+\n"},
+      {"Latin letters without a decomposition", ascii,
+       "\u0259 \u018F \u025B \u0254 \u0263 \u0292 \u1D00\u0299\u1D04 \uA733 \u01C3\n",
+       "e E e o g z ABC aa !\n"},
+      {"mathematical letters above U+FFFF", ascii,
+       "\U0001D407\U0001D41E\U0001D425\U0001D425\U0001D428 \U0001D7D1\n", "Hello 3\n"},
+      {"a flag is its region code; modifiers, selectors and joiners go", ascii,
+       "\U0001F1E9\U0001F1EA \U0001F44D\U0001F3FD\uFE0F "
+       "\U0001F468\u200D\U0001F469\u200D\U0001F467 \U0001F3F4\U000E0067\U000E007F\n",
+       "DE [U+0001F44D] [U+0001F468][U+0001F469][U+0001F467] [U+0001F3F4]\n",
+       "(stdin):1: U+0001F44D     128077\n(stdin):1: U+0001F468     128104\n"
+       "(stdin):1: U+0001F469     128105\n(stdin):1: U+0001F467     128103\n"
+       "(stdin):1: U+0001F3F4     127988\n"},
+      {"digits of other scripts", ascii,
+       "\u0663\u0664\u0665 \u06F1\u06F2\u06F3 \u096A\u096B\u0966\n", "345 123 450\n"},
+      {"ASCII controls pass, the byte order mark goes", ascii,
+       "\uFEFF\x1B[1mBold\x1B[0m\x07\x08\x7F\0\n"s, "\x1B[1mBold\x1B[0m\x07\x08\x7F\0\n"s},
+  });
+}
+
+TEST(AsciiMap, LeavesNoMarkerInRussianText) {
+  // The lipsum corpus lies beside the repository when it is there at all.
+  const std::string corpus = kMapsDir + "/../../shared/corpus/lipsum/Russian-Lipsum.utf8.txt";
+  if (!fs::exists(corpus)) GTEST_SKIP() << corpus << " is not there";
+  RunResult r = run_program(RUNEMAP_BIN, {"-8", "-w", "-f", "ascii.map", corpus});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.find("[U+"), std::string::npos);
+  EXPECT_NE(r.out.find("Lorem ipsum"), std::string::npos) << r.out.substr(0, 200);
 }
 
 TEST(HtmlMap, EveryCharacterReadsBackThroughHtmlUnescape) {
