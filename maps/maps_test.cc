@@ -5,6 +5,7 @@
 // working directory that has none, in the build tree's map directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -48,8 +49,13 @@ TEST(GeneratedMaps, AreWhatTheGeneratorMakesToday) {
   std::set<std::string> generated;
   for (const auto& entry : fs::directory_iterator(out.path()))
     generated.insert(entry.path().filename().string());
-  for (const char* name : {"cp437.map", "cp850.map", "cp1252.map", "iso8859-15.map",
-                           "koi8-r.map", "ascii.map", "html.map"})
+  for (const char* page : {"cp437", "cp850", "cp852", "cp866", "cp1250", "cp1251", "cp1252",
+                           "cp1253", "cp1254", "cp1257", "iso8859-1", "iso8859-2", "iso8859-5",
+                           "iso8859-7", "iso8859-9", "iso8859-13", "iso8859-15", "iso8859-16",
+                           "koi8-r", "koi8-u", "mac-roman"})
+    for (const std::string& name : {page + std::string(".map"), page + std::string("-translit.map")})
+      EXPECT_TRUE(generated.count(name)) << name << " is not generated";
+  for (const char* name : {"ascii.map", "html.map", "xml.map"})
     EXPECT_TRUE(generated.count(name)) << name << " is not generated";
 
   std::vector<std::string> other_unicode;
@@ -84,34 +90,78 @@ TEST(GeneratedMaps, AreWhatTheGeneratorMakesToday) {
   }
 }
 
+// Converts DIR/in.txt with -w and `map`, keeping the output and the notes
+// as DIR/<prefix>out and DIR/<prefix>err.
+RunResult convert_in(const TempDir& dir, const std::string& map, const std::string& prefix = "") {
+  RunOptions options;
+  options.cwd = dir.path();
+  options.stdin_path = "/dev/null";
+  RunResult r = run_program(RUNEMAP_BIN, {"-8", "-w", "-f", map, "in.txt"}, options);
+  EXPECT_EQ(r.status, 0) << map;
+  dir.write(prefix + "out", r.out);
+  dir.write(prefix + "err", r.err);
+  return r;
+}
+
 struct CodePage {
-  std::string codec;
-  std::string map;
+  std::string stem;   // cp437: cp437.map and cp437-translit.map
+  std::string codec;  // the Python codec named in the map's header
 };
 
-const std::vector<CodePage> kCodePages = {
-    {"cp437", "cp437.map"}, {"cp850", "cp850.map"}, {"cp1252", "cp1252.map"},
-    {"iso8859_15", "iso8859-15.map"}, {"koi8_r", "koi8-r.map"},
-};
+// Every page in maps/ that has a -translit map, with the codec it was made
+// from, so that a page added to the generator is tested without more ado.
+std::vector<CodePage> code_pages() {
+  std::vector<CodePage> pages;
+  const std::string suffix = "-translit.map", from = "from the \"";
+  for (const auto& entry : fs::directory_iterator(kMapsDir)) {
+    std::string name = entry.path().filename().string();
+    if (name.size() <= suffix.size() || !name.ends_with(suffix)) continue;
+    std::string head = read_file(entry.path().string());
+    std::size_t at = head.find(from) + from.size();
+    pages.push_back({name.substr(0, name.size() - suffix.size()),
+                     head.substr(at, head.find('"', at) - at)});
+  }
+  std::sort(pages.begin(), pages.end(), [](auto& a, auto& b) { return a.stem < b.stem; });
+  return pages;
+}
 
-TEST(CodePageMaps, WriteWhatPythonsCodecWritesForTheWholeBmp) {
+TEST(CodePageMaps, EachWritesWhatPythonsCodecWritesForTheWholeBmp) {
   // Every character of U+0000..U+FFFF and a few above: the page's own as the
-  // codec's byte, the rest as [U+XXXX] with a -w note on its line.
-  for (const CodePage& page : kCodePages) {
-    SCOPED_TRACE(page.map);
-    TempDir dir;
-    RunResult oracle = python({kMapsDir + "/map_oracle.py", "codepage", page.codec, dir.path()});
-    ASSERT_EQ(oracle.status, 0) << oracle.err;
-    RunOptions options;
-    options.cwd = dir.path();
-    options.stdin_path = "/dev/null";
-    RunResult r = run_program(RUNEMAP_BIN, {"-8", "-w", "-f", page.map, "in.txt"}, options);
-    EXPECT_EQ(r.status, 0);
-    std::string want_out = read_file(dir.path() + "/expected.out");
-    std::string want_err = read_file(dir.path() + "/expected.err");
+  // codec's byte, the byte order mark as nothing, the rest as [U+XXXX] with
+  // a -w note on its line.
+  const std::vector<CodePage> pages = code_pages();
+  ASSERT_GE(pages.size(), 21u);
+  TempDir dir;
+  std::vector<std::string> args = {kMapsDir + "/map_oracle.py", "codepage", dir.path()};
+  for (const CodePage& page : pages) args.push_back(page.codec);
+  RunResult oracle = python(args);
+  ASSERT_EQ(oracle.status, 0) << oracle.err;
+  for (const CodePage& page : pages) {
+    SCOPED_TRACE(page.stem + ".map");
+    RunResult r = convert_in(dir, page.stem + ".map");
+    std::string want_out = read_file(dir.path() + "/" + page.codec + ".expected.out");
+    std::string want_err = read_file(dir.path() + "/" + page.codec + ".expected.err");
     EXPECT_TRUE(r.out == want_out) << "output " << first_difference(r.out, want_out);
     EXPECT_TRUE(r.err == want_err) << "notes " << first_difference(r.err, want_err);
   }
+}
+
+TEST(CodePageMaps, EachTranslitMapWritesThePageAndElseWhatAsciiMapWrites) {
+  // Every assigned BMP character, one a line: what the codec holds as its
+  // byte without a note; the rest exactly as ascii.map writes and notes it,
+  // which is never outside ASCII.
+  const std::vector<CodePage> pages = code_pages();
+  ASSERT_GE(pages.size(), 21u);
+  TempDir dir;
+  ASSERT_EQ(python({kMapsDir + "/map_oracle.py", "translit-input", dir.path()}).status, 0);
+  convert_in(dir, "ascii.map", "ascii.");
+  std::vector<std::string> args = {kMapsDir + "/map_oracle.py", "translit-check", dir.path()};
+  for (const CodePage& page : pages) {
+    convert_in(dir, page.stem + "-translit.map", page.codec + ".");
+    args.push_back(page.codec);
+  }
+  RunResult check = python(args);
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
 
 TEST(CodePageMaps, BytesFallbacksAndLayering) {
@@ -129,6 +179,17 @@ TEST(CodePageMaps, BytesFallbacksAndLayering) {
        "\xE2\x80\x9Cx\xE2\x80\x9D\xE2\x80\xA6", "\x93x\x94\x85"},
       {"... and punct.map spells what the page lacks", {"-8", "-w", "-f", "punct.map", "-f", "cp437.map"},
        "\xE2\x80\x9Cx\xE2\x80\x9D\xE2\x80\xA6", "\"x\"..."},
+      {"-translit: the page's letters as bytes, the rest spelt", {"-8", "-w", "-f", "cp437-translit.map"},
+       "\xC3\x98rsted \xC2\xBE \xC3\x9E\xC3\xB3r \xC3\xA9 \xC3\xBC \xC5\x8D \xE2\x82\xAC \xE2\x98\x83\n",
+       "Orsted +3/4 Th\xA2r \x82 \x81 o EUR [U+2603]\n", "(stdin):1: U+2603  9731\n"},
+      {"-translit: a Cyrillic page keeps its letters and spells Latin ones", {"-8", "-f", "cp1251-translit.map"},
+       "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 caf\xC3\xA9 \xCE\xB1",
+       "\xCC\xEE\xF1\xEA\xE2\xE0 cafe a"},
+      {"-translit loads ascii.map from the map directory, not from here", {"-8", "-v", "-f", "koi8-r-translit.map"},
+       "\xC3\xA9", "e", "Begin c:\\runes\\koi8-r-translit.map\nBegin c:\\runes\\ascii.map\n"
+       "End c:\\runes\\ascii.map\nEnd c:\\runes\\koi8-r-translit.map\n", 0, {{"ascii.map", "0xE9 wrong\n"}}},
+      {"every page drops the byte order mark", {"-8", "-w", "-f", "iso8859-1.map"},
+       "\xEF\xBB\xBFx\xC2\x85", "x\x85"},
   });
 }
 
@@ -137,13 +198,7 @@ TEST(CodePageMaps, BytesFallbacksAndLayering) {
 void check_against_oracle(const std::string& kind) {
   TempDir dir;
   ASSERT_EQ(python({kMapsDir + "/map_oracle.py", kind + "-input", dir.path()}).status, 0);
-  RunOptions options;
-  options.cwd = dir.path();
-  options.stdin_path = "/dev/null";
-  RunResult r = run_program(RUNEMAP_BIN, {"-8", "-w", "-f", kind + ".map", "in.txt"}, options);
-  ASSERT_EQ(r.status, 0);
-  dir.write("out", r.out);
-  dir.write("err", r.err);
+  convert_in(dir, kind + ".map");
   RunResult check = python({kMapsDir + "/map_oracle.py", kind + "-check", dir.path()});
   EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
@@ -241,12 +296,26 @@ TEST(HtmlMap, EveryCharacterReadsBackThroughHtmlUnescape) {
   check_against_oracle("html");
 }
 
-TEST(HtmlMap, Escapes) {
+TEST(XmlMap, EveryCharacterParsesBackInTextAndAttributes) {
+  // The checker puts each output line into an element and an attribute and
+  // parses it: the character comes back, or XML cannot hold it and it is
+  // [U+XXXX] with a note; only ASCII; the byte order mark as nothing.
+  check_against_oracle("xml");
+}
+
+TEST(MarkupMaps, Escapes) {
+  const std::string in = "<a title=\"Tom's\">Tom & Jerry</a>\n\xEF\xBB\xBF\xC3\xA9\xE2\x80\x94\xE2\x98\x83"
+                         "\xF0\x9F\x98\x80\x1B\x0C\t\n";
+  const std::string markup = "&lt;a title=&quot;Tom&#39;s&quot;&gt;Tom &amp; Jerry&lt;/a&gt;\n";
   check_cases({
-      {"markup characters, names, numbers and what lies beyond", {"-8", "-w", "-f", "html.map"},
-       "<a href=\"x\">Tom & Jerry</a>\n\xC3\xA9\xE2\x80\x94\xE2\x98\x83\xF0\x9F\x98\x80\x1B\t\n",
-       "&lt;a href=\"x\"&gt;Tom &amp; Jerry&lt;/a&gt;\n&eacute;&mdash;&#x2603;&#x1F600;[U+001B]\t\n",
+      {"HTML: markup characters, names, numbers and what lies beyond", {"-8", "-w", "-f", "html.map"}, in,
+       markup + "&eacute;&mdash;&#x2603;&#x1F600;[U+001B]\x0C\t\n",
        "(stdin):2: U+2603  9731\n(stdin):2: U+0001F600     128512\n(stdin):2: U+001B    27\n"},
+      {"XML: the five entities, numbers for the rest, no form feed", {"-8", "-w", "-f", "xml.map"}, in,
+       "&lt;a title=&quot;Tom&apos;s&quot;&gt;Tom &amp; Jerry&lt;/a&gt;\n"
+       "&#xE9;&#x2014;&#x2603;&#x1F600;[U+001B][U+000C]\t\n",
+       "(stdin):2: U+00E9   233\n(stdin):2: U+2014  8212\n(stdin):2: U+2603  9731\n"
+       "(stdin):2: U+0001F600     128512\n(stdin):2: U+001B    27\n(stdin):2: U+000C    12\n"},
   });
 }
 
