@@ -103,6 +103,53 @@ RunResult convert_in(const TempDir& dir, const std::string& map, const std::stri
   return r;
 }
 
+TEST(GeneratedMaps, AnyOtherSingleByteCodecOnRequest) {
+  TempDir dir;
+  RunOptions in_dir;
+  in_dir.cwd = dir.path();
+  RunResult gen = run_program(PYTHON3_BIN, {kMapsDir + "/gen_maps.py", "--codepage", "cp1255"}, in_dir);
+  ASSERT_EQ(gen.status, 0) << gen.err;
+  EXPECT_EQ(gen.out + gen.err, "");
+  check_cases({
+      {"the page's map, made in the current directory", {"-8", "-w", "-f", "cp1255.map"},
+       "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xC3\xA9", "\xF9\xEC\xE5\xED [U+00E9]",
+       "(stdin):1: U+00E9   233\n", 0, {{"cp1255.map", read_file(dir.path() + "/cp1255.map")}}},
+      {"and its -translit map", {"-8", "-w", "-f", "cp1255-translit.map"},
+       "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xC3\xA9", "\xF9\xEC\xE5\xED e", "", 0,
+       {{"cp1255-translit.map", read_file(dir.path() + "/cp1255-translit.map")}}},
+  });
+  for (const auto& [codec, why] : {std::pair<std::string, std::string>{"utf_8", "is not a single-byte codec"},
+                                   {"no_such_codec", "Python has no codec"}}) {
+    RunResult refused = run_program(PYTHON3_BIN, {kMapsDir + "/gen_maps.py", "--codepage", codec}, in_dir);
+    EXPECT_EQ(refused.status, 1) << codec;
+    EXPECT_NE(refused.err.find(why), std::string::npos) << refused.err;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+TEST(GeneratedMaps, RunemapListsEveryReadyMapWithWhatItIsFor) {
+  RunResult r = run_program(RUNEMAP_BIN, {"-l"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r.out.insert(0, "\n");  // every line after a newline
+  std::size_t maps = 0;
+  for (const auto& entry : fs::directory_iterator(kMapsDir)) {
+    if (entry.path().extension() != ".map") continue;
+    ++maps;
+    std::string name = entry.path().filename().string();
+    std::string first = read_file(entry.path().string());
+    first = first.substr(0, first.find('\n'));
+    // "# name: what it is for" becomes "name   what it is for"
+    std::string about = first.substr(first.find(": ") + 2);
+    std::size_t at = r.out.find("\n" + name + " ");
+    ASSERT_NE(at, std::string::npos) << name << " is not listed:\n" << r.out;
+    std::string line = r.out.substr(at + 1, r.out.find('\n', at + 1) - at - 1);
+    EXPECT_TRUE(line.ends_with("  " + about)) << line;
+  }
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), static_cast<long>(maps) + 2);
+  EXPECT_TRUE(r.out.ends_with("\nMap directory: " + fs::canonical(BUILD_DIR).string() + "/share/runemap/\n"))
+      << r.out;
+}
+
 struct CodePage {
   std::string stem;   // cp437: cp437.map and cp437-translit.map
   std::string codec;  // the Python codec named in the map's header

@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "common/diag.h"
 #include "common/output.h"
 #include "common/xalloc.h"
+#include "runemap/map_list.h"
 #include "runemap/map_loader.h"
+#include "runemap/map_path.h"
 #include "runemap/runemap.h"
 #include "runemap/scanner.h"
 #include "runemap/tables.h"
@@ -59,6 +62,10 @@ int read_options(int argc, char** argv) {
       verbose = true;
     } else if (std::strcmp(arg, "-w") == 0) {
       warnings = true;
+    } else if (std::strcmp(arg, "-l") == 0) {
+      list_maps(installed_map_dir());  // a listing: the run ends here
+      output_flush();
+      std::exit(0);
     } else {
       show_usage();
     }
