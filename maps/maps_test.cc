@@ -235,9 +235,16 @@ TEST(CodePageMaps, BytesFallbacksAndLayering) {
       {"-translit loads ascii.map from the map directory, not from here", {"-8", "-v", "-f", "koi8-r-translit.map"},
        "\xC3\xA9", "e", "Begin c:\\runes\\koi8-r-translit.map\nBegin c:\\runes\\ascii.map\n"
        "End c:\\runes\\ascii.map\nEnd c:\\runes\\koi8-r-translit.map\n", 0, {{"ascii.map", "0xE9 wrong\n"}}},
-      {"every page drops the byte order mark", {"-8", "-w", "-f", "iso8859-1.map"},
-       "\xEF\xBB\xBFx\xC2\x85", "x\x85"},
+      {"Latin-1 holds the C1 controls too", {"-8", "-w", "-f", "iso8859-1.map"}, "x\xC2\x85", "x\x85"},
   });
+}
+
+TEST(ReadyMaps, EachDropsTheByteOrderMark) {
+  for (const auto& entry : fs::directory_iterator(kMapsDir)) {
+    if (entry.path().extension() != ".map") continue;
+    std::string name = entry.path().filename().string();
+    check_case({name, {"-8", "-w", "-f", name}, "\xEF\xBB\xBF" "A\n", "A\n"});
+  }
 }
 
 // Converts the oracle's input (every character, one a line) with -w and
