@@ -4,27 +4,40 @@
 maps_test.cc runs runemap on the files this script writes and hands the
 results back to it; nothing here reads the map files themselves.
 
-    map_oracle.py codepage CODEC DIR  writes DIR/in.txt (the whole BMP and a
+    map_oracle.py codepage DIR CODEC...
+                                      writes DIR/in.txt (the whole BMP and a
                                       few characters above it, UTF-8) and
-                                      DIR/expected.out and DIR/expected.err:
-                                      what "runemap -8 -w" must write with
-                                      the code page's map: the codec's bytes,
-                                      and [U+XXXX] with a note for the rest
+                                      DIR/CODEC.expected.out and .err: what
+                                      "runemap -8 -w" must write with the
+                                      code page's map: the codec's bytes, the
+                                      byte order mark as nothing, and
+                                      [U+XXXX] with a note for the rest
     map_oracle.py ascii-input DIR     writes DIR/in.txt: every assigned BMP
                                       character but newline, one a line
     map_oracle.py ascii-check DIR     checks DIR/out and DIR/err, runemap's
                                       output and notes for that input
     map_oracle.py html-input DIR      like ascii-input
     map_oracle.py html-check DIR      checks DIR/out and DIR/err for html.map
+    map_oracle.py xml-input DIR       like ascii-input
+    map_oracle.py xml-check DIR       checks DIR/out and DIR/err for xml.map
+    map_oracle.py translit-input DIR  like ascii-input
+    map_oracle.py translit-check DIR CODEC...
+                                      checks DIR/CODEC.out and .err, written
+                                      with the page's -translit map, against
+                                      the codec and against DIR/ascii.out and
+                                      .err, written with ascii.map
 
 A check prints at most 20 findings and exits 1 if it made any.
 """
 
+import bisect
+import codecs as codecs_module
 import html
 import html.entities
 import os
 import sys
 import unicodedata
+import xml.etree.ElementTree
 
 ABOVE_BMP = [0x10000, 0x1F600, 0x10FFFF]
 
@@ -39,9 +52,8 @@ def fallback(cp):
     return ("[U+%04X]" % cp) if cp < 0x10000 else ("[U+%08X]" % cp)
 
 
-def codepage(codec, directory):
-    text, out, err = [], [], []
-    line = 1
+def codepage(directory, codecs):
+    """DIR/in.txt, and for each codec DIR/<codec>.expected.out and .err."""
     cps = [cp for cp in range(0x10000) if not 0xD800 <= cp <= 0xDFFF]
     items = []
     for i, cp in enumerate(cps):
@@ -50,19 +62,23 @@ def codepage(codec, directory):
             items.append(0x0A)
     items.append(0x0A)
     items += ABOVE_BMP + [0x0A]
-    for cp in items:
-        ch = chr(cp)
-        text.append(ch)
-        try:
-            out.append(ch.encode(codec))
-        except UnicodeEncodeError:
-            out.append(fallback(cp).encode("ascii"))
-            err.append(note("in.txt", line, cp))
-        if cp == 0x0A:
-            line += 1
-    write(directory, "in.txt", "".join(text).encode("utf-8"))
-    write(directory, "expected.out", b"".join(out))
-    write(directory, "expected.err", "".join(err).encode("ascii"))
+    text = "".join(map(chr, items))
+    write(directory, "in.txt", text.encode("utf-8"))
+    # The byte order mark is written as nothing; what the codec cannot
+    # encode, as [U+XXXX] with a note naming its line.
+    text = text.replace("\uFEFF", "")
+    newlines = [i for i, ch in enumerate(text) if ch == "\n"]
+    for codec in codecs:
+        err = []
+
+        def unencodable(e):
+            for i in range(e.start, e.end):
+                err.append(note("in.txt", bisect.bisect_left(newlines, i) + 1, ord(e.object[i])))
+            return "".join(fallback(ord(ch)) for ch in e.object[e.start:e.end]), e.end
+
+        codecs_module.register_error("map_oracle", unencodable)
+        write(directory, codec + ".expected.out", text.encode(codec, "map_oracle"))
+        write(directory, codec + ".expected.err", "".join(err).encode("ascii"))
 
 
 def one_a_line():
@@ -76,15 +92,16 @@ def write_input(directory):
           "".join(chr(cp) + "\n" for cp in one_a_line()).encode("utf-8"))
 
 
-def results(directory):
-    """Per input character: its output line and whether it was noted."""
+def results(directory, prefix=""):
+    """Per input character: its output line and whether it was noted, from
+    DIR/out and DIR/err (or DIR/<prefix>out and DIR/<prefix>err)."""
     cps = one_a_line()
-    with open(os.path.join(directory, "out"), "rb") as f:
+    with open(os.path.join(directory, prefix + "out"), "rb") as f:
         lines = f.read().split(b"\n")
     if lines[-1] != b"" or len(lines) - 1 != len(cps):
         raise SystemExit("expected %d output lines, got %d" % (len(cps), len(lines) - 1))
     noted = set()
-    with open(os.path.join(directory, "err"), encoding="ascii") as f:
+    with open(os.path.join(directory, prefix + "err"), encoding="ascii") as f:
         for entry in f:
             name, number, rest = entry.split(":", 2)
             cp = cps[int(number) - 1]
@@ -98,15 +115,36 @@ def without_marks(text):
     return "".join(ch for ch in text if not unicodedata.category(ch).startswith("M"))
 
 
+def is_overlay(ch):
+    return unicodedata.combining(ch) == 1
+
+
+def without_overlays(ch):
+    """The character a negated one is made from (U+2260 gives "="), or None
+    when ch has no overlay mark in its decomposition."""
+    decomposed = unicodedata.normalize("NFD", ch)
+    if decomposed == ch or not any(is_overlay(d) for d in decomposed):
+        return None
+    return unicodedata.normalize("NFC", "".join(d for d in decomposed if not is_overlay(d)))
+
+
 def ascii_check(directory):
     problems = []
+    written = {}
     for cp, out, noted in results(directory):
         ch = chr(cp)
+        written[cp] = out
         if any(b >= 0x80 for b in out):
             problems.append("U+%04X gives non-ASCII %r" % (cp, out))
         if noted != (out == fallback(cp).encode("ascii")):
             problems.append("U+%04X: noted %s but written as %r" % (cp, noted, out))
         if cp < 0x80:
+            if out != bytes([cp]) or noted:
+                problems.append("ASCII U+%04X written as %r, noted %s" % (cp, out, noted))
+            continue
+        if is_overlay(ch):
+            if not noted:
+                problems.append("overlay mark U+%04X written as %r, not noted" % (cp, out))
             continue
         category = unicodedata.category(ch)
         plain = without_marks(unicodedata.normalize("NFKD", ch)).strip()
@@ -120,6 +158,11 @@ def ascii_check(directory):
         if category.startswith("L") and base != ch and base.isascii() and \
                 not out.startswith(base.encode("ascii")):
             problems.append("U+%04X should begin with %r, is %r" % (cp, base, out))
+    # A negated character never reads as what it negates.
+    for cp, out in written.items():
+        base = without_overlays(chr(cp))
+        if base is not None and len(base) == 1 and written.get(ord(base)) == out:
+            problems.append("U+%04X is written as its base U+%04X: %r" % (cp, ord(base), out))
     return problems
 
 
@@ -140,7 +183,15 @@ def html_check(directory):
         except UnicodeDecodeError:
             problems.append("U+%04X gives non-ASCII %r" % (cp, out))
             continue
-        if cp in (0x26, 0x3C, 0x3E):
+        if cp == 0xFEFF:
+            if text != "" or noted:
+                problems.append("U+FEFF written as %r, noted %s" % (text, noted))
+            continue
+        if cp == 0x27:
+            if text != "&#39;" or noted:
+                problems.append("U+0027 written as %r, noted %s" % (text, noted))
+            continue
+        if cp in (0x22, 0x26, 0x3C, 0x3E):
             want_named, want = True, None
         elif cp < 0x80:
             printable = 0x20 <= cp < 0x7F or cp in (0x09, 0x0C, 0x0D)
@@ -164,6 +215,91 @@ def html_check(directory):
     return problems
 
 
+def held_by(codec, cps):
+    """The code points of cps that the codec encodes, with their bytes."""
+    failed = set()
+
+    def unencodable(e):
+        failed.update(range(e.start, e.end))
+        return "", e.end
+
+    codecs_module.register_error("map_oracle_held", unencodable)
+    "".join(map(chr, cps)).encode(codec, "map_oracle_held")
+    return {cp: chr(cp).encode(codec) for i, cp in enumerate(cps) if i not in failed}
+
+
+def translit_check(directory, codecs):
+    cps = one_a_line()
+    spelt = results(directory, "ascii.")  # checks the layout of the notes once
+    with open(os.path.join(directory, "ascii.err"), "rb") as f:
+        spelt_notes = f.read().splitlines(keepends=True)
+    problems = []
+    for codec in codecs:
+        problems += ["%s: %s" % (codec, p)
+                     for p in translit_check_one(codec, directory, cps, spelt, spelt_notes)]
+    return problems
+
+
+def translit_check_one(codec, directory, cps, spelt, spelt_notes):
+    """What the codec holds as its bytes, the rest as ascii.map writes it;
+    the notes are ascii.map's but for the characters the page holds."""
+    problems = []
+    held = held_by(codec, cps)
+    with open(os.path.join(directory, codec + ".out"), "rb") as f:
+        lines = f.read().split(b"\n")
+    with open(os.path.join(directory, codec + ".err"), "rb") as f:
+        notes = f.read().splitlines(keepends=True)
+    if len(lines) != len(cps) + 1:
+        return ["expected %d output lines, got %d" % (len(cps), len(lines) - 1)]
+    for (cp, ascii_out, _), out in zip(spelt, lines):
+        if cp in held:
+            if out != held[cp]:
+                problems.append("U+%04X: want the page's %r, got %r" % (cp, held[cp], out))
+        elif out != ascii_out:
+            problems.append("U+%04X: want ascii.map's %r, got %r" % (cp, ascii_out, out))
+        elif not out.isascii():
+            problems.append("U+%04X: not in the page, written as non-ASCII %r" % (cp, out))
+    want_notes = [n for n in spelt_notes if cps[int(n.split(b":")[1]) - 1] not in held]
+    if notes != want_notes:
+        extra = sorted(set(notes) ^ set(want_notes))
+        problems.append("notes differ from ascii.map's, e.g. %r" % extra[:3])
+    return problems
+
+
+def xml_check(directory):
+    """Each line, put in an element and an attribute, must parse and give the
+    character back, or be [U+XXXX] with a note where XML cannot hold it."""
+    problems = []
+    for cp, out, noted in results(directory):
+        text = out.decode("latin-1")
+        # XML holds DEL, but the built-in output writes it as [U+007F] too.
+        allowed = cp in (0x09, 0x0D) or 0x20 <= cp <= 0x7E or 0x80 <= cp <= 0xD7FF or \
+            0xE000 <= cp <= 0xFFFD
+        if cp == 0xFEFF:
+            if out != b"" or noted:
+                problems.append("U+FEFF written as %r" % out)
+            continue
+        if not allowed:
+            if out != fallback(cp).encode("ascii") or not noted:
+                problems.append("U+%04X: want [U+XXXX] with a note, got %r" % (cp, out))
+            continue
+        want_noted = cp >= 0x80
+        if noted != want_noted or any(b >= 0x80 for b in out):
+            problems.append("U+%04X: written as %r, noted %s" % (cp, out, noted))
+            continue
+        try:
+            root = xml.etree.ElementTree.fromstring('<r a="%s">%s</r>' % (text, text))
+        except xml.etree.ElementTree.ParseError as e:
+            problems.append("U+%04X: %r does not parse: %s" % (cp, out, e))
+            continue
+        # XML reads a return as a newline, and either or a tab in an
+        # attribute as a space.
+        if root.text != ("\n" if cp == 0x0D else chr(cp)) or \
+                root.get("a") != (" " if cp in (0x09, 0x0D) else chr(cp)):
+            problems.append("U+%04X: %r reads back as %r / %r" % (cp, out, root.text, root.get("a")))
+    return problems
+
+
 def write(directory, name, data):
     with open(os.path.join(directory, name), "wb") as f:
         f.write(data)
@@ -172,12 +308,16 @@ def write(directory, name, data):
 def main(argv):
     command = argv[1]
     if command == "codepage":
-        codepage(argv[2], argv[3])
+        codepage(argv[2], argv[3:])
         return 0
-    if command in ("ascii-input", "html-input"):
+    if command in ("ascii-input", "html-input", "xml-input", "translit-input"):
         write_input(argv[2])
         return 0
-    problems = {"ascii-check": ascii_check, "html-check": html_check}[command](argv[2])
+    if command == "translit-check":
+        problems = translit_check(argv[2], argv[3:])
+    else:
+        problems = {"ascii-check": ascii_check, "html-check": html_check,
+                    "xml-check": xml_check}[command](argv[2])
     for p in problems[:20]:
         print(p)
     if len(problems) > 20:

@@ -5,6 +5,7 @@
 // working directory that has none, in the build tree's map directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -13,6 +14,7 @@
 #include "tests/runemap_case.h"
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 namespace {
 
@@ -47,8 +49,13 @@ TEST(GeneratedMaps, AreWhatTheGeneratorMakesToday) {
   std::set<std::string> generated;
   for (const auto& entry : fs::directory_iterator(out.path()))
     generated.insert(entry.path().filename().string());
-  for (const char* name : {"cp437.map", "cp850.map", "cp1252.map", "iso8859-15.map",
-                           "koi8-r.map", "ascii.map", "html.map"})
+  for (const char* page : {"cp437", "cp850", "cp852", "cp866", "cp1250", "cp1251", "cp1252",
+                           "cp1253", "cp1254", "cp1257", "iso8859-1", "iso8859-2", "iso8859-5",
+                           "iso8859-7", "iso8859-9", "iso8859-13", "iso8859-15", "iso8859-16",
+                           "koi8-r", "koi8-u", "mac-roman"})
+    for (const std::string& name : {page + std::string(".map"), page + std::string("-translit.map")})
+      EXPECT_TRUE(generated.count(name)) << name << " is not generated";
+  for (const char* name : {"ascii.map", "html.map", "xml.map"})
     EXPECT_TRUE(generated.count(name)) << name << " is not generated";
 
   std::vector<std::string> other_unicode;
@@ -83,34 +90,125 @@ TEST(GeneratedMaps, AreWhatTheGeneratorMakesToday) {
   }
 }
 
+// Converts DIR/in.txt with -w and `map`, keeping the output and the notes
+// as DIR/<prefix>out and DIR/<prefix>err.
+RunResult convert_in(const TempDir& dir, const std::string& map, const std::string& prefix = "") {
+  RunOptions options;
+  options.cwd = dir.path();
+  options.stdin_path = "/dev/null";
+  RunResult r = run_program(RUNEMAP_BIN, {"-8", "-w", "-f", map, "in.txt"}, options);
+  EXPECT_EQ(r.status, 0) << map;
+  dir.write(prefix + "out", r.out);
+  dir.write(prefix + "err", r.err);
+  return r;
+}
+
+TEST(GeneratedMaps, AnyOtherSingleByteCodecOnRequest) {
+  TempDir dir;
+  RunOptions in_dir;
+  in_dir.cwd = dir.path();
+  RunResult gen = run_program(PYTHON3_BIN, {kMapsDir + "/gen_maps.py", "--codepage", "cp1255"}, in_dir);
+  ASSERT_EQ(gen.status, 0) << gen.err;
+  EXPECT_EQ(gen.out + gen.err, "");
+  check_cases({
+      {"the page's map, made in the current directory", {"-8", "-w", "-f", "cp1255.map"},
+       "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xC3\xA9", "\xF9\xEC\xE5\xED [U+00E9]",
+       "(stdin):1: U+00E9   233\n", 0, {{"cp1255.map", read_file(dir.path() + "/cp1255.map")}}},
+      {"and its -translit map", {"-8", "-w", "-f", "cp1255-translit.map"},
+       "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xC3\xA9", "\xF9\xEC\xE5\xED e", "", 0,
+       {{"cp1255-translit.map", read_file(dir.path() + "/cp1255-translit.map")}}},
+  });
+  for (const auto& [codec, why] : {std::pair<std::string, std::string>{"utf_8", "is not a single-byte codec"},
+                                   {"no_such_codec", "Python has no codec"}}) {
+    RunResult refused = run_program(PYTHON3_BIN, {kMapsDir + "/gen_maps.py", "--codepage", codec}, in_dir);
+    EXPECT_EQ(refused.status, 1) << codec;
+    EXPECT_NE(refused.err.find(why), std::string::npos) << refused.err;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+}
+
+TEST(GeneratedMaps, RunemapListsEveryReadyMapWithWhatItIsFor) {
+  RunResult r = run_program(RUNEMAP_BIN, {"-l"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r.out.insert(0, "\n");  // every line after a newline
+  std::size_t maps = 0;
+  for (const auto& entry : fs::directory_iterator(kMapsDir)) {
+    if (entry.path().extension() != ".map") continue;
+    ++maps;
+    std::string name = entry.path().filename().string();
+    std::string first = read_file(entry.path().string());
+    first = first.substr(0, first.find('\n'));
+    // "# name: what it is for" becomes "name   what it is for"
+    std::string about = first.substr(first.find(": ") + 2);
+    std::size_t at = r.out.find("\n" + name + " ");
+    ASSERT_NE(at, std::string::npos) << name << " is not listed:\n" << r.out;
+    std::string line = r.out.substr(at + 1, r.out.find('\n', at + 1) - at - 1);
+    EXPECT_TRUE(line.ends_with("  " + about)) << line;
+  }
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), static_cast<long>(maps) + 2);
+  EXPECT_TRUE(r.out.ends_with("\nMap directory: " + fs::canonical(BUILD_DIR).string() + "/share/runemap/\n"))
+      << r.out;
+}
+
 struct CodePage {
-  std::string codec;
-  std::string map;
+  std::string stem;   // cp437: cp437.map and cp437-translit.map
+  std::string codec;  // the Python codec named in the map's header
 };
 
-const std::vector<CodePage> kCodePages = {
-    {"cp437", "cp437.map"}, {"cp850", "cp850.map"}, {"cp1252", "cp1252.map"},
-    {"iso8859_15", "iso8859-15.map"}, {"koi8_r", "koi8-r.map"},
-};
+// Every page in maps/ that has a -translit map, with the codec it was made
+// from, so that a page added to the generator is tested without more ado.
+std::vector<CodePage> code_pages() {
+  std::vector<CodePage> pages;
+  const std::string suffix = "-translit.map", from = "from the \"";
+  for (const auto& entry : fs::directory_iterator(kMapsDir)) {
+    std::string name = entry.path().filename().string();
+    if (name.size() <= suffix.size() || !name.ends_with(suffix)) continue;
+    std::string head = read_file(entry.path().string());
+    std::size_t at = head.find(from) + from.size();
+    pages.push_back({name.substr(0, name.size() - suffix.size()),
+                     head.substr(at, head.find('"', at) - at)});
+  }
+  std::sort(pages.begin(), pages.end(), [](auto& a, auto& b) { return a.stem < b.stem; });
+  return pages;
+}
 
-TEST(CodePageMaps, WriteWhatPythonsCodecWritesForTheWholeBmp) {
+TEST(CodePageMaps, EachWritesWhatPythonsCodecWritesForTheWholeBmp) {
   // Every character of U+0000..U+FFFF and a few above: the page's own as the
-  // codec's byte, the rest as [U+XXXX] with a -w note on its line.
-  for (const CodePage& page : kCodePages) {
-    SCOPED_TRACE(page.map);
-    TempDir dir;
-    RunResult oracle = python({kMapsDir + "/map_oracle.py", "codepage", page.codec, dir.path()});
-    ASSERT_EQ(oracle.status, 0) << oracle.err;
-    RunOptions options;
-    options.cwd = dir.path();
-    options.stdin_path = "/dev/null";
-    RunResult r = run_program(RUNEMAP_BIN, {"-8", "-w", "-f", page.map, "in.txt"}, options);
-    EXPECT_EQ(r.status, 0);
-    std::string want_out = read_file(dir.path() + "/expected.out");
-    std::string want_err = read_file(dir.path() + "/expected.err");
+  // codec's byte, the byte order mark as nothing, the rest as [U+XXXX] with
+  // a -w note on its line.
+  const std::vector<CodePage> pages = code_pages();
+  ASSERT_GE(pages.size(), 21u);
+  TempDir dir;
+  std::vector<std::string> args = {kMapsDir + "/map_oracle.py", "codepage", dir.path()};
+  for (const CodePage& page : pages) args.push_back(page.codec);
+  RunResult oracle = python(args);
+  ASSERT_EQ(oracle.status, 0) << oracle.err;
+  for (const CodePage& page : pages) {
+    SCOPED_TRACE(page.stem + ".map");
+    RunResult r = convert_in(dir, page.stem + ".map");
+    std::string want_out = read_file(dir.path() + "/" + page.codec + ".expected.out");
+    std::string want_err = read_file(dir.path() + "/" + page.codec + ".expected.err");
     EXPECT_TRUE(r.out == want_out) << "output " << first_difference(r.out, want_out);
     EXPECT_TRUE(r.err == want_err) << "notes " << first_difference(r.err, want_err);
   }
+}
+
+TEST(CodePageMaps, EachTranslitMapWritesThePageAndElseWhatAsciiMapWrites) {
+  // Every assigned BMP character, one a line: what the codec holds as its
+  // byte without a note; the rest exactly as ascii.map writes and notes it,
+  // which is never outside ASCII.
+  const std::vector<CodePage> pages = code_pages();
+  ASSERT_GE(pages.size(), 21u);
+  TempDir dir;
+  ASSERT_EQ(python({kMapsDir + "/map_oracle.py", "translit-input", dir.path()}).status, 0);
+  convert_in(dir, "ascii.map", "ascii.");
+  std::vector<std::string> args = {kMapsDir + "/map_oracle.py", "translit-check", dir.path()};
+  for (const CodePage& page : pages) {
+    convert_in(dir, page.stem + "-translit.map", page.codec + ".");
+    args.push_back(page.codec);
+  }
+  RunResult check = python(args);
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
 
 TEST(CodePageMaps, BytesFallbacksAndLayering) {
@@ -128,7 +226,25 @@ TEST(CodePageMaps, BytesFallbacksAndLayering) {
        "\xE2\x80\x9Cx\xE2\x80\x9D\xE2\x80\xA6", "\x93x\x94\x85"},
       {"... and punct.map spells what the page lacks", {"-8", "-w", "-f", "punct.map", "-f", "cp437.map"},
        "\xE2\x80\x9Cx\xE2\x80\x9D\xE2\x80\xA6", "\"x\"..."},
+      {"-translit: the page's letters as bytes, the rest spelt", {"-8", "-w", "-f", "cp437-translit.map"},
+       "\xC3\x98rsted \xC2\xBE \xC3\x9E\xC3\xB3r \xC3\xA9 \xC3\xBC \xC5\x8D \xE2\x82\xAC \xE2\x98\x83\n",
+       "Orsted +3/4 Th\xA2r \x82 \x81 o EUR [U+2603]\n", "(stdin):1: U+2603  9731\n"},
+      {"-translit: a Cyrillic page keeps its letters and spells Latin ones", {"-8", "-f", "cp1251-translit.map"},
+       "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 caf\xC3\xA9 \xCE\xB1",
+       "\xCC\xEE\xF1\xEA\xE2\xE0 cafe a"},
+      {"-translit loads ascii.map from the map directory, not from here", {"-8", "-v", "-f", "koi8-r-translit.map"},
+       "\xC3\xA9", "e", "Begin c:\\runes\\koi8-r-translit.map\nBegin c:\\runes\\ascii.map\n"
+       "End c:\\runes\\ascii.map\nEnd c:\\runes\\koi8-r-translit.map\n", 0, {{"ascii.map", "0xE9 wrong\n"}}},
+      {"Latin-1 holds the C1 controls too", {"-8", "-w", "-f", "iso8859-1.map"}, "x\xC2\x85", "x\x85"},
   });
+}
+
+TEST(ReadyMaps, EachDropsTheByteOrderMark) {
+  for (const auto& entry : fs::directory_iterator(kMapsDir)) {
+    if (entry.path().extension() != ".map") continue;
+    std::string name = entry.path().filename().string();
+    check_case({name, {"-8", "-w", "-f", name}, "\xEF\xBB\xBF" "A\n", "A\n"});
+  }
 }
 
 // Converts the oracle's input (every character, one a line) with -w and
@@ -136,13 +252,7 @@ TEST(CodePageMaps, BytesFallbacksAndLayering) {
 void check_against_oracle(const std::string& kind) {
   TempDir dir;
   ASSERT_EQ(python({kMapsDir + "/map_oracle.py", kind + "-input", dir.path()}).status, 0);
-  RunOptions options;
-  options.cwd = dir.path();
-  options.stdin_path = "/dev/null";
-  RunResult r = run_program(RUNEMAP_BIN, {"-8", "-w", "-f", kind + ".map", "in.txt"}, options);
-  ASSERT_EQ(r.status, 0);
-  dir.write("out", r.out);
-  dir.write("err", r.err);
+  convert_in(dir, kind + ".map");
   RunResult check = python({kMapsDir + "/map_oracle.py", kind + "-check", dir.path()});
   EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
@@ -162,14 +272,75 @@ TEST(AsciiMap, ATextWithSomethingOfEverything) {
        "5\xE2\x80\xAF\xE2\x82\xAC \xC2\xA9 \xC2\xBD\n"
        "\xEF\xAC\x81ne \xE2\x91\xB4 \xC5\x81\xC3\xB3" "d\xC5\xBA e\xCC\x81 |\xE2\x80\x8B|\xC2\xAD|\xEF\xBB\xBF|\n"
        "\xE2\x84\xA2 \xC2\xB0" "C \xE2\x86\x92 \xC3\x9F \xC5\x93 \xEF\xBC\xA1\n",
-       "AEroskobing \"naive\" cafe -- 5 EUR (C) 1/2\n"
+       "AEroskobing \"naive\" cafe -- 5 EUR (C) +1/2\n"
        "fine (1) Lodz e ||||\n"
        "(TM) degC -> ss oe A\n"},
       {"what it does not cover is noted, with its line", {"-8", "-w", "-f", "ascii.map"},
-       "ok\n\xE2\x98\x83 \xCE\xB1\xC2\x85\n\xF0\x9F\x98\x80\n", "ok\n[U+2603] [U+03B1][U+0085]\n[U+0001F600]\n",
-       "(stdin):2: U+2603  9731\n(stdin):2: U+03B1   945\n(stdin):2: U+0085   133\n"
+       "ok\n\xE2\x98\x83 \xD7\x90\xC2\x85\n\xF0\x9F\x98\x80\n", "ok\n[U+2603] [U+05D0][U+0085]\n[U+0001F600]\n",
+       "(stdin):2: U+2603  9731\n(stdin):2: U+05D0  1488\n(stdin):2: U+0085   133\n"
        "(stdin):3: U+0001F600     128512\n"},
   });
+}
+
+TEST(AsciiMap, SpellingsThatKeepTheMeaning) {
+  // Each case one kind of character, with its exact output; notes only
+  // where a character is left as [U+XXXX].
+  const std::vector<std::string> ascii = {"-8", "-w", "-f", "ascii.map"};
+  check_cases({
+      {"negations stay negations", ascii,
+       "a \u226E b, x \u2209 A, \u2204 y, A \u2284 B, p \u21CF q, \u2262 \u2270 \u2260\n",
+       "a !< b, x not in A, there is no y, A not subset of B, p !=> q, !== !<= !=\n"},
+      {"an overlay mark is noted, never dropped; so is a negation without a spelling", ascii,
+       "=\u0338 \u2288\n", "=[U+0338] [U+2288]\n",
+       "(stdin):1: U+0338   824\n(stdin):1: U+2288  8840\n"},
+      {"fractions do not run into the digits before them", ascii,
+       "1\u00BD cups, 2\u00BE in, \u2153\n", "1+1/2 cups, 2+3/4 in, +1/3\n"},
+      {"circled and squared digits and letters do not merge", ascii,
+       "\u2460\u2461\u2462 \u24B6\u24B7 \u3251 \U0001F130\n", "(1)(2)(3) (A)(B) (21) [A]\n"},
+      {"Greek, ELOT 743 letter by letter", ascii,
+       "\u0391\u03B8\u03AE\u03BD\u03B1, \u03A7\u03AC\u03C1\u03B7\u03C2 \u03A8\u03C5\u03C7\u03AE "
+       "\u03BF\u03C5\n",
+       "Athina, Charis Psychi oy\n"},
+      {"Russian, BGN/PCGN", ascii,
+       "\u041C\u043E\u0441\u043A\u0432\u0430, \u0429\u0443\u043A\u0438\u043D, "
+       "\u0451\u0436 \u044A\u044C \u042D\u0445\u043E \u0426\u044B\u0439\n",
+       "Moskva, Shchukin, ezh \"' Ekho Tsyy\n"},
+      {"Ukrainian, Belarusian, Serbian, Macedonian and Kazakh letters", ascii,
+       "\u0407 \u0404 \u0490 \u040E \u0402 \u040B \u0409 \u040A \u040F \u0403 \u040C \u0405 "
+       "\u04D8 \u0492 \u049A \u04A2 \u04E8 \u04B0 \u04AE \u04BA\n",
+       "Yi Ye G W Dj C Lj Nj Dzh Gj Kj Dz A Gh Q Ng O U U H\n"},
+      {"box drawing and blocks", ascii,
+       "\u250C\u2500\u2500\u2510 \u2554\u2550\u2550\u2557\n\u2502x\u2502 \u2551y\u2551 "
+       "\u2580\u2584\u2588\u2591\n\u2514\u2500\u2500\u2518 \u255A\u2550\u2550\u255D\n",
+       "+--+ +==+\n|x| |y| ####\n+--+ +==+\n"},
+      {"Latin letters without a decomposition", ascii,
+       "\u0259 \u018F \u025B \u0254 \u0263 \u0292 \u1D00\u0299\u1D04 \uA733 \u01C3\n",
+       "e E e o g z ABC aa !\n"},
+      {"mathematical letters above U+FFFF", ascii,
+       "\U0001D407\U0001D41E\U0001D425\U0001D425\U0001D428 \U0001D7D1\n", "Hello 3\n"},
+      {"a flag is its region code; modifiers, selectors and joiners go", ascii,
+       "\U0001F1E9\U0001F1EA \U0001F44D\U0001F3FD\uFE0F "
+       "\U0001F468\u200D\U0001F469\u200D\U0001F467 \U0001F3F4\U000E0067\U000E007F\n",
+       "DE [U+0001F44D] [U+0001F468][U+0001F469][U+0001F467] [U+0001F3F4]\n",
+       "(stdin):1: U+0001F44D     128077\n(stdin):1: U+0001F468     128104\n"
+       "(stdin):1: U+0001F469     128105\n(stdin):1: U+0001F467     128103\n"
+       "(stdin):1: U+0001F3F4     127988\n"},
+      {"digits of other scripts", ascii,
+       "\u0663\u0664\u0665 \u06F1\u06F2\u06F3 \u096A\u096B\u0966\n", "345 123 450\n"},
+      {"ASCII controls pass, the byte order mark goes", ascii,
+       "\uFEFF\x1B[1mBold\x1B[0m\x07\x08\x7F\0\n"s, "\x1B[1mBold\x1B[0m\x07\x08\x7F\0\n"s},
+  });
+}
+
+TEST(AsciiMap, LeavesNoMarkerInRussianText) {
+  // The lipsum corpus lies beside the repository when it is there at all.
+  const std::string corpus = kMapsDir + "/../../shared/corpus/lipsum/Russian-Lipsum.utf8.txt";
+  if (!fs::exists(corpus)) GTEST_SKIP() << corpus << " is not there";
+  RunResult r = run_program(RUNEMAP_BIN, {"-8", "-w", "-f", "ascii.map", corpus});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.find("[U+"), std::string::npos);
+  EXPECT_NE(r.out.find("Lorem ipsum"), std::string::npos) << r.out.substr(0, 200);
 }
 
 TEST(HtmlMap, EveryCharacterReadsBackThroughHtmlUnescape) {
@@ -179,12 +350,26 @@ TEST(HtmlMap, EveryCharacterReadsBackThroughHtmlUnescape) {
   check_against_oracle("html");
 }
 
-TEST(HtmlMap, Escapes) {
+TEST(XmlMap, EveryCharacterParsesBackInTextAndAttributes) {
+  // The checker puts each output line into an element and an attribute and
+  // parses it: the character comes back, or XML cannot hold it and it is
+  // [U+XXXX] with a note; only ASCII; the byte order mark as nothing.
+  check_against_oracle("xml");
+}
+
+TEST(MarkupMaps, Escapes) {
+  const std::string in = "<a title=\"Tom's\">Tom & Jerry</a>\n\xEF\xBB\xBF\xC3\xA9\xE2\x80\x94\xE2\x98\x83"
+                         "\xF0\x9F\x98\x80\x1B\x0C\t\n";
+  const std::string markup = "&lt;a title=&quot;Tom&#39;s&quot;&gt;Tom &amp; Jerry&lt;/a&gt;\n";
   check_cases({
-      {"markup characters, names, numbers and what lies beyond", {"-8", "-w", "-f", "html.map"},
-       "<a href=\"x\">Tom & Jerry</a>\n\xC3\xA9\xE2\x80\x94\xE2\x98\x83\xF0\x9F\x98\x80\x1B\t\n",
-       "&lt;a href=\"x\"&gt;Tom &amp; Jerry&lt;/a&gt;\n&eacute;&mdash;&#x2603;&#x1F600;[U+001B]\t\n",
+      {"HTML: markup characters, names, numbers and what lies beyond", {"-8", "-w", "-f", "html.map"}, in,
+       markup + "&eacute;&mdash;&#x2603;&#x1F600;[U+001B]\x0C\t\n",
        "(stdin):2: U+2603  9731\n(stdin):2: U+0001F600     128512\n(stdin):2: U+001B    27\n"},
+      {"XML: the five entities, numbers for the rest, no form feed", {"-8", "-w", "-f", "xml.map"}, in,
+       "&lt;a title=&quot;Tom&apos;s&quot;&gt;Tom &amp; Jerry&lt;/a&gt;\n"
+       "&#xE9;&#x2014;&#x2603;&#x1F600;[U+001B][U+000C]\t\n",
+       "(stdin):2: U+00E9   233\n(stdin):2: U+2014  8212\n(stdin):2: U+2603  9731\n"
+       "(stdin):2: U+0001F600     128512\n(stdin):2: U+001B    27\n(stdin):2: U+000C    12\n"},
   });
 }
 

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "common/diag.h"
 #include "common/output.h"
 #include "runemap/convert.h"
+#include "runemap/map_list.h"
 #include "runemap/map_loader.h"
 #include "runemap/map_path.h"
 #include "runemap/output_tables.h"
@@ -60,6 +62,10 @@ int read_options(int argc, char** argv, Options& options, Tables& tables) {
       options.verbose = true;
     } else if (std::strcmp(arg, "-w") == 0) {
       options.warnings = true;
+    } else if (std::strcmp(arg, "-l") == 0) {
+      list_maps(installed_map_dir());  // a listing: the run ends here
+      output_flush();
+      std::exit(0);
     } else {
       show_usage();
     }

@@ -1,0 +1,73 @@
+#include "runemap/map_list.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "common/diag.h"
+#include "common/output.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_blank(char c) { return std::strchr(" \t\n\v\f\r", c) != nullptr && c != '\0'; }
+
+// What the map `name` in `directory` says it is for: its first line, when
+// that is a comment, without "#", blanks and a leading "<name>:".
+std::string summary(const fs::path& directory, const std::string& name) {
+  char line[2048] = "";
+  std::FILE* f = std::fopen((directory / name).c_str(), "r");
+  if (f == nullptr) return "";
+  if (std::fgets(line, sizeof line, f) == nullptr) line[0] = '\0';
+  std::fclose(f);
+  std::string text = line;
+  while (!text.empty() && is_blank(text.back())) text.pop_back();
+  std::size_t at = 0;
+  while (at < text.size() && is_blank(text[at])) ++at;
+  if (at == text.size() || text[at] != '#') return "";
+  ++at;
+  while (at < text.size() && is_blank(text[at])) ++at;
+  if (text.compare(at, name.size() + 1, name + ":") == 0) {
+    at += name.size() + 1;
+    while (at < text.size() && is_blank(text[at])) ++at;
+  }
+  return text.substr(at);
+}
+
+void write_text(const std::string& text) { output_write(text.data(), text.size()); }
+
+}  // namespace
+
+void list_maps(const std::string& directory) {
+  std::error_code error;
+  std::vector<std::string> names;
+  for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+    std::string name = it->path().filename().string();
+    std::error_code ignored;
+    if (name.size() > 4 && name.ends_with(".map") && it->is_regular_file(ignored))
+      names.push_back(name);
+  }
+  if (error) fatal("Reading directory \"%s\": %s\n", directory.c_str(), error.message().c_str());
+  std::sort(names.begin(), names.end());
+
+  std::size_t width = 0;
+  for (const std::string& name : names) width = std::max(width, name.size());
+  for (const std::string& name : names) {
+    std::string about = summary(directory, name);
+    write_text(name);
+    if (!about.empty()) {
+      output_fill(' ', width + 2 - name.size());
+      write_text(about);
+    }
+    output_byte('\n');
+  }
+  fs::path shown = fs::weakly_canonical(directory, error);
+  std::string dir = error ? directory : shown.string();
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  write_text("Map directory: " + dir + "\n");
+}
