@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/hex_testing.h"
 #include "tests/run_program.h"
 
 using namespace std::string_literals;
@@ -139,16 +140,9 @@ TEST(Output, HundredThousandNumbers) {
     utf8 += "ABC";
   }
   RunResult r = run_program(RUNEFORM_BIN, args);
-  EXPECT_TRUE(r.out == utf7 + "AEE-\n" + utf8 + "A\n") << "output of " << r.out.size() << " bytes";
+  EXPECT_EQ(r.out, utf7 + "AEE-\n" + utf8 + "A\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-}
-
-std::string from_hex(const std::string& hex) {
-  std::string bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return bytes;
 }
 
 std::vector<std::string> split(const std::string& text, char separator) {

@@ -213,15 +213,9 @@ TEST(Decoders, EndOfInputOnATerminalIsFinal) {
     static long read(void* context, unsigned char* buffer, std::size_t) {
       auto* t = static_cast<Typed*>(context);
       if (t->next == t->reads.size()) return 0;
-      std::string& r = t->reads[t->next];
-      if (r.empty()) {
-        ++t->next;
-        return 0;
-      }
-      buffer[0] = static_cast<unsigned char>(r[0]);
-      r.erase(0, 1);
-      if (r.empty()) ++t->next;
-      return 1;
+      const std::string& r = t->reads[t->next++];
+      std::copy(r.begin(), r.end(), buffer);
+      return static_cast<long>(r.size());
     }
   };
   for (InputEncoding enc : {ENC_UTF8, ENC_UTF7}) {

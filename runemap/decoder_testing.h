@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,13 +15,16 @@
 #include "runemap/runemap.h"
 #include "runemap/utf7_decoder.h"
 #include "runemap/utf8_decoder.h"
+#include "tests/hex_testing.h"
 
-// Hands out `size` bytes at `data` in reads of at most `chunk` bytes.
+// Hands out `size` bytes at `data` in reads of at most `chunk` bytes; as a
+// terminal does, an interactive one hands out a line at most.
 struct MemoryInput {
   const unsigned char* data;
   std::size_t size;
   std::size_t chunk;
   std::size_t pos = 0;
+  bool by_line = false;
 
   MemoryInput(const void* bytes, std::size_t length, std::size_t read_size = INPUT_READ_SIZE)
       : data(static_cast<const unsigned char*>(bytes)), size(length), chunk(read_size) {}
@@ -30,20 +34,21 @@ struct MemoryInput {
   static long read(void* context, unsigned char* buffer, std::size_t limit) {
     auto* in = static_cast<MemoryInput*>(context);
     std::size_t n = std::min({limit, in->chunk, in->size - in->pos});
+    if (in->by_line) {
+      const unsigned char* newline =
+          static_cast<const unsigned char*>(std::memchr(in->data + in->pos, '\n', n));
+      if (newline) n = static_cast<std::size_t>(newline - (in->data + in->pos)) + 1;
+    }
     std::copy_n(in->data + in->pos, n, buffer);
     in->pos += n;
     return static_cast<long>(n);
   }
 
-  InputSource source(bool interactive = false) { return {read, this, interactive}; }
+  InputSource source(bool interactive = false) {
+    by_line = interactive;
+    return {read, this, interactive};
+  }
 };
-
-inline std::string from_hex(const std::string& hex) {
-  std::string bytes;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-    bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return bytes;
-}
 
 // One call of a decoder: B(xx) for a byte, C(xx) for a code point.
 struct DecodeCall {

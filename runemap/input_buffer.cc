@@ -26,20 +26,9 @@ void InputBuffer::refill() {
   std::memmove(buffer, buffer + pos, pending);
   pos = 0;
   end = pending;
-  std::size_t room = INPUT_BUFFER_SIZE - pending;
-  if (source_.interactive) {
-    for (std::size_t n = 0; n < room; ++n) {
-      long got = source_.read(source_.context, buffer + end, 1);
-      if (got < 0) input_fatal("input in flex scanner failed");
-      if (got == 0) {
-        at_end = true;
-        return;
-      }
-      if (buffer[end++] == '\n') return;
-    }
-    return;
-  }
-  long got = source_.read(source_.context, buffer + end, room);
+  // From a terminal a read returns a line, or what was typed before an end
+  // of input, and waits for it: the caller flushed the output before.
+  long got = source_.read(source_.context, buffer + end, INPUT_BUFFER_SIZE - pending);
   if (got < 0) input_fatal("input in flex scanner failed");
   if (got == 0) at_end = true;
   end += static_cast<std::size_t>(got);

@@ -1,9 +1,10 @@
 // The decoders' input: one buffer that refills from a source, keeps the
 // unfinished bytes of a character across refills, and knows the end.
 //
-// - Refills read INPUT_READ_SIZE bytes; from a terminal they read a byte at
-//   a time up to a newline, so that each typed line is converted at once
-//   (the decoder flushes the output before such a read).
+// - Refills read up to INPUT_READ_SIZE bytes. A terminal returns a typed
+//   line (or what was typed before an end of input) at a time, and the
+//   output is flushed before each such read, so that each line is
+//   converted as soon as it is typed.
 // - The end of the input is final: the first read that returns nothing
 //   ends it, also halfway through a line typed on a terminal.
 // - A failed read ends the process with status 2.
@@ -25,7 +26,7 @@ constexpr std::size_t INPUT_PADDING = 16;
 struct InputSource {
   long (*read)(void* context, unsigned char* buffer, std::size_t size);
   void* context;
-  bool interactive;  // a terminal: refills read up to a newline
+  bool interactive;  // a terminal: the output is flushed before each read
 };
 
 // Ends the process with status 2 after writing the message and a newline.

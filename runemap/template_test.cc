@@ -85,16 +85,16 @@ TEST(Template, AgreesWithPrintf) {
         for (const char* length : lengths)
           for (char letter : std::string("diouxXc")) {
             if (letter == 'c' && (*length || *precision)) continue;  // not integer conversions in C
-            std::string spec = std::string("<%") + flags + width + precision + length + letter + ">";
+            std::string text = std::string("<%") + flags + width + precision + length + letter + ">";
             Template t;
-            ASSERT_TRUE(parse_template(spec.c_str(), &t)) << spec;
+            ASSERT_TRUE(parse_template(text.c_str(), &t)) << text;
             for (FormatWidth fw : format_widths)
               for (CodePoint v : values) {
                 std::uint32_t n = fw == WIDTH_UCHAR ? v & 0xFF : fw == WIDTH_UNSIGNED ? v & 0xFFFF : v;
                 char expected[128];
                 bool is_signed = letter == 'd' || letter == 'i';
                 std::string l = length;
-                const char* f = spec.c_str();
+                const char* f = text.c_str();
                 int size = sizeof expected;
                 int n_out;
                 if (l == "hh")
@@ -110,7 +110,7 @@ TEST(Template, AgreesWithPrintf) {
                 else
                   n_out = std::snprintf(expected, size, f, (unsigned)n);
                 ASSERT_EQ(written(t, fw, v), std::string(expected, n_out))
-                    << spec << " width " << fw << " value " << v;
+                    << text << " width " << fw << " value " << v;
                 ++compared;
               }
           }

@@ -92,20 +92,57 @@ TEST(Output, WriteErrorIsReported) {
   EXPECT_EQ(r.status, 1);
 }
 
-TEST(Output, ClosedPipeEndsQuietly) {
-  // A reader that goes away ends the converter by SIGPIPE, like any filter.
-  TempDir dir;
-  std::string big = dir.write("big.txt", std::string(1 << 22, 'x'));
-  std::string script = dir.write(
-      "pipe.sh", std::string("'") + RUNEMAP_BIN + "' -8 '" + big + "' 2>'" + dir.path() +
-                     "/err' | head -c 1 >/dev/null; echo ${PIPESTATUS[0]}\n");
+// Runs a bash script in `dir`; returns what it prints.
+std::string run_script(const TempDir& dir, const std::string& text) {
+  std::string script = dir.write("script.sh", "cd '" + dir.path() + "'\n" + text);
   FILE* shell = popen(("bash '" + script + "'").c_str(), "r");
-  ASSERT_NE(shell, nullptr);
-  char status[16] = {};
-  ASSERT_NE(fgets(status, sizeof status, shell), nullptr);
-  pclose(shell);
-  EXPECT_EQ(std::stoi(status), 128 + SIGPIPE);
+  EXPECT_NE(shell, nullptr);
+  std::string out;
+  char buffer[256];
+  for (std::size_t n; shell && (n = fread(buffer, 1, sizeof buffer, shell)) > 0;) out.append(buffer, n);
+  if (shell) pclose(shell);
+  return out;
+}
+
+TEST(Output, ClosedPipeEndsQuietly) {
+  // A reader that goes away ends the converter by SIGPIPE, like any filter;
+  // where the parent ignores SIGPIPE, the closed pipe is a write error.
+  TempDir dir;
+  dir.write("big.txt", std::string(1 << 22, 'x'));
+  const std::string run = std::string("'") + RUNEMAP_BIN + "' -8 big.txt 2>err | head -c 1 >/dev/null";
+  EXPECT_EQ(run_script(dir, run + "; echo ${PIPESTATUS[0]}"), std::to_string(128 + SIGPIPE) + "\n");
   EXPECT_EQ(read_file(dir.path() + "/err"), "");
+  EXPECT_EQ(run_script(dir, "trap '' PIPE; " + run + "; echo ${PIPESTATUS[0]}"), "1\n");
+  EXPECT_EQ(read_file(dir.path() + "/err"), report("Writing output: Broken pipe"));
+}
+
+TEST(Output, LosingTheReaderOfTheNotesNeverShortensTheConversion) {
+  TempDir dir;
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += "a\x01\xE2\x82\xAC\n";
+  dir.write("big.txt", text);
+  const std::string runemap = std::string("'") + RUNEMAP_BIN + "'";
+  EXPECT_EQ(run_script(dir, runemap + " -8 big.txt >plain.txt; " + runemap +
+                                " -8 -w big.txt 2>&1 >out.txt | head -n 3 >notes.txt;"
+                                " echo ${PIPESTATUS[0]}"),
+            "0\n");
+  EXPECT_EQ(read_file(dir.path() + "/notes.txt"),
+            "big.txt:1: U+0001     1\nbig.txt:1: U+20AC  8364\nbig.txt:2: U+0001     1\n");
+  std::string out = read_file(dir.path() + "/out.txt");
+  EXPECT_EQ(out.size(), 100000u * 18);
+  EXPECT_TRUE(out == read_file(dir.path() + "/plain.txt")) << "the output differs";
+}
+
+TEST(MapDirectory, WithoutProcTheDirectoryFixedAtBuildTimeIsUsed) {
+  // /proc hidden in a mount namespace of its own, as in a chroot.
+  TempDir dir;
+  std::string out = run_script(
+      dir, std::string("unshare --mount --propagation private sh -c 'mount -t tmpfs none /proc && '") +
+               "'exec \"$0\" -l' '" + RUNEMAP_BIN + "' 2>&1; echo status $?");
+  if (out.find("unshare:") != std::string::npos || out.find("mount:") != std::string::npos)
+    GTEST_SKIP() << "no mount namespace here: " << out;
+  const std::string dir_fixed = RUNEMAP_INSTALL_MAP_DIR "/";
+  EXPECT_NE(out.find("\"" + dir_fixed + "\""), std::string::npos) << out;
 }
 
 // Every code point class of the built-in tables, decoded from UTF-8.

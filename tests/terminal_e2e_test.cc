@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,7 +23,7 @@ struct TerminalRun {
 
 // Starts runemap with a new terminal as its standard input; with
 // `name_terminal` the terminal's own name is the input file argument too.
-TerminalRun start(bool name_terminal) {
+TerminalRun start(bool name_terminal, const char* mode = "-8") {
   int out[2], err[2];
   EXPECT_EQ(pipe(out), 0);
   EXPECT_EQ(pipe(err), 0);
@@ -32,7 +33,7 @@ TerminalRun start(bool name_terminal) {
     dup2(out[1], 1);
     dup2(err[1], 2);
     const char* name = name_terminal ? ttyname(0) : nullptr;
-    execl(RUNEMAP_BIN, RUNEMAP_BIN, "-8", name, static_cast<char*>(nullptr));
+    execl(RUNEMAP_BIN, RUNEMAP_BIN, mode, name, static_cast<char*>(nullptr));
     _exit(127);
   }
   close(out[1]);
@@ -56,13 +57,22 @@ std::string read_some(int fd, std::size_t want) {
   return got;
 }
 
+// The exit status, or -1 for a program still running after a few seconds
+// (it is then killed).
 int finish(const TerminalRun& run) {
   int status = 0;
-  waitpid(run.pid, &status, 0);
+  pid_t done = 0;
+  for (int tries = 0; tries < 500 && (done = waitpid(run.pid, &status, WNOHANG)) == 0; ++tries)
+    usleep(10000);
+  if (done == 0) {
+    kill(run.pid, SIGKILL);
+    waitpid(run.pid, &status, 0);
+    status = -1;
+  }
   close(run.terminal);
   close(run.output);
   close(run.errors);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(Terminal, EachTypedLineIsConvertedBeforeTheNextIsRead) {
@@ -73,6 +83,19 @@ TEST(Terminal, EachTypedLineIsConvertedBeforeTheNextIsRead) {
   ASSERT_EQ(write(run.terminal, "ok\n\x04", 4), 4);  // a line, then end of input
   EXPECT_EQ(read_some(run.output, 100), "ok\n");
   EXPECT_EQ(finish(run), 0);
+}
+
+// The first end of input ends the run, also in the middle of a line: "abc"
+// and two Ctrl-D give "abc", and nothing typed after is read.
+TEST(Terminal, EndOfInputHalfwayThroughALineIsFinal) {
+  for (const char* mode : {"-8", "-7"}) {
+    TerminalRun run = start(true, mode);
+    ASSERT_EQ(write(run.terminal, "abc\x04", 4), 4);
+    EXPECT_EQ(read_some(run.output, 3), "abc") << mode;
+    ASSERT_EQ(write(run.terminal, "\x04", 1), 1);
+    EXPECT_EQ(read_some(run.output, 100), "") << mode;
+    EXPECT_EQ(finish(run), 0) << mode;
+  }
 }
 
 TEST(Terminal, ATerminalOnStandardInputIsNoInput) {

@@ -22,7 +22,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 build=${RUNEMAP_PACKAGE_BUILD_DIR:-build-package}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DRUNEMAP_BUILD_TESTS=OFF \
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DRUNEMAP_BUILD_TESTS=OFF \
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_Python3=ON
 cmake --build "$build" -j2
 rm -f "$build"/*.deb
@@ -32,3 +32,17 @@ deb=$(ls "$build"/*.deb)
 echo "-- lintian $deb"
 lintian --fail-on error,warning --display-level '>=warning' "$deb"
 echo "package: no lintian errors or warnings"
+
+# Where /proc is missing (a chroot, some containers) the packaged program
+# still looks for its maps in /usr/share/runemap/.
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+if unshare --mount --propagation private true 2>/dev/null; then
+  listing=$(unshare --mount --propagation private sh -c \
+    'mount -t tmpfs none /proc && exec "$0" -l' "$unpacked/usr/bin/runemap" 2>&1 || true)
+  case "$listing" in
+    *'"/usr/share/runemap/"'*) echo "package: without /proc the maps are looked for in /usr/share/runemap/" ;;
+    *) echo "package: without /proc: $listing" >&2; exit 1 ;;
+  esac
+fi
