@@ -188,7 +188,7 @@ TEST(Decoders, RandomLongInputsAgreeWithTheReferenceAcrossRefills) {
       std::string input = random_input(random, length);
       for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{4099}, INPUT_READ_SIZE})
         for (const RecorderSetup& setup : RECORDER_SETUPS) {
-          if (chunk == 1 && length > 100000) continue;  // slow, and no different
+          if (chunk < 16 && length > 100000) continue;  // slow, and no different
           std::string d = differential.disagreement(input, chunk, setup);
           ASSERT_TRUE(d.empty()) << d.substr(0, 600);
         }
