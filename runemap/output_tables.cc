@@ -1,6 +1,7 @@
 #include "runemap/output_tables.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "common/output.h"
@@ -65,19 +66,26 @@ OutputTables::OutputTables(Tables tables, bool notes)
   }
 }
 
+namespace {
+
+const std::string SPACE = " ";
+
+}  // namespace
+
 OutputTables::Resolved OutputTables::resolve(CodePoint c) const {
   Resolved r;
   if (c < 256) {
     const ByteSlot& slot = tables_.bytes[c];
     r.note = slot.note && notes_;
     if (slot.echo) {
-      r.echo = true;
-      r.byte = static_cast<char>(c);
+      r.kind = Resolved::ECHO;
     } else if (slot.deferred) {
+      r.kind = Resolved::FORMAT;
       r.format = slot.deferred.get();
       r.width = slot.width;
       r.up_to_nul = true;
     } else {
+      r.kind = Resolved::TEXT;
       r.text = &slot.text;
     }
     return r;
@@ -85,6 +93,7 @@ OutputTables::Resolved OutputTables::resolve(CodePoint c) const {
   auto s = std::lower_bound(symbols_.begin(), symbols_.end(), c,
                             [](const SymbolDefinition* d, CodePoint v) { return d->code_point < v; });
   if (s != symbols_.end() && (*s)->code_point == c) {
+    r.kind = Resolved::TEXT;
     r.text = &(*s)->text;
     return r;
   }
@@ -93,47 +102,65 @@ OutputTables::Resolved OutputTables::resolve(CodePoint c) const {
                             [](CodePoint v, const Interval& n) { return v < n.first; });
   if (i == intervals_.begin() || c > std::prev(i)->last) return r;  // nothing written
   const RangeRule& rule = *std::prev(i)->rule;
-  switch (rule.action) {
-    case ACTION_SPACE: r.made = " "; break;
-    case ACTION_FORMAT:
-      if (format_length(*rule.format, rule.width, c) <= MAX_KEPT_TEXT) {
-        r.made = format_to_string(*rule.format, rule.width, c);
-      } else {
-        r.format = rule.format.get();
-        r.width = rule.width;
-      }
-      break;
-    default: break;
+  if (rule.action == ACTION_SPACE) {
+    r.kind = Resolved::TEXT;
+    r.text = &SPACE;
+  } else if (rule.action == ACTION_FORMAT) {
+    r.kind = Resolved::FORMAT;
+    r.format = rule.format.get();
+    r.width = rule.width;
   }
   return r;
 }
 
 OutputEntry OutputTables::make_entry(CodePoint c) {
-  Resolved r = resolve(c);
+  const Resolved r = resolve(c);
   OutputEntry e{};
-  std::uint8_t note = r.note ? ENTRY_NOTE : 0;
-  const std::string* text = r.text ? r.text : &r.made;
-  if (r.echo) {
-    e.text[0] = r.byte;
-    e.info = 1 | note;
-  } else if (r.format == nullptr && text->size() <= ENTRY_INLINE_MAX) {
-    text->copy(e.text, text->size());
-    e.info = static_cast<std::uint8_t>(text->size() | note);
-  } else {
-    LongOutput out;
-    if (r.format) {
-      out.format = r.format;
-      out.width = r.width;
-      out.up_to_nul = r.up_to_nul;
-    } else {
-      out.text = *text;
+  const std::uint8_t note = r.note ? ENTRY_NOTE : 0;
+  auto set_text = [&](const char* text, std::size_t length) {
+    if (length <= ENTRY_INLINE_MAX) {
+      std::memcpy(e.text, text, length);
+      e.info = static_cast<std::uint8_t>(length | note);
+      return;
     }
-    auto index = static_cast<std::uint32_t>(long_outputs_.size());
-    long_outputs_.push_back(std::move(out));
-    std::memcpy(e.text, &index, sizeof index);
-    e.info = ENTRY_LONG | note;
+    LongOutput out;
+    out.text.assign(text, length);
+    add_long(e, std::move(out), note);
+  };
+  switch (r.kind) {
+    case Resolved::ECHO: {
+      const char byte = static_cast<char>(c);
+      set_text(&byte, 1);
+      break;
+    }
+    case Resolved::TEXT: set_text(r.text->data(), r.text->size()); break;
+    case Resolved::NOTHING: set_text("", 0); break;
+    case Resolved::FORMAT:
+      // A byte value's template is here only when its text is too long to
+      // keep (see ByteSlot): then it is applied each time, up to a NUL.
+      if (r.format->small) {
+        char made[SMALL_RESERVE];
+        set_text(made, format_small(*r.format, r.width, c, made));
+      } else if (format_length(*r.format, r.width, c) <= MAX_KEPT_TEXT) {
+        std::string made = format_to_string(*r.format, r.width, c);
+        set_text(made.data(), made.size());
+      } else {
+        LongOutput out;
+        out.format = r.format;
+        out.width = r.width;
+        out.up_to_nul = r.up_to_nul;
+        add_long(e, std::move(out), note);
+      }
+      break;
   }
   return e;
+}
+
+void OutputTables::add_long(OutputEntry& e, LongOutput out, std::uint8_t note) {
+  auto index = static_cast<std::uint32_t>(long_outputs_.size());
+  long_outputs_.push_back(std::move(out));
+  std::memcpy(e.text, &index, sizeof index);
+  e.info = ENTRY_LONG | note;
 }
 
 const OutputEntry* OutputTables::make_page(std::size_t index) {
@@ -171,12 +198,11 @@ void OutputTables::write_long(const OutputEntry& e, CodePoint c) const {
 }
 
 void OutputTables::write_unpaged(CodePoint c, bool* note) const {
-  Resolved r = resolve(c);
+  const Resolved r = resolve(c);
   *note = r.note;
-  if (r.format) {
-    write_format(*r.format, r.width, c, r.up_to_nul);
-  } else {
-    const std::string& text = r.text ? *r.text : r.made;
-    output_write(text.data(), text.size());
+  switch (r.kind) {
+    case Resolved::TEXT: output_write(r.text->data(), r.text->size()); break;
+    case Resolved::FORMAT: write_format(*r.format, r.width, c, r.up_to_nul); break;
+    default: break;  // values this large are never echoed
   }
 }

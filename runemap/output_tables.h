@@ -81,18 +81,19 @@ class OutputTables {
     CodePoint last;
     const RangeRule* rule;
   };
+  // What a code point writes, before it is made into an entry: the byte
+  // itself, a kept text, a space, nothing, or a template.
   struct Resolved {
-    const std::string* text = nullptr;   // a kept text, or
-    std::string made;                    // one made here, or
-    const Template* format = nullptr;    // a template applied each time
+    enum Kind { ECHO, TEXT, FORMAT, NOTHING } kind = NOTHING;
+    const std::string* text = nullptr;   // TEXT
+    const Template* format = nullptr;    // FORMAT
     FormatWidth width = WIDTH_UCHAR;
-    bool up_to_nul = false;
+    bool up_to_nul = false;              // FORMAT: a byte value's text
     bool note = false;
-    char byte = 0;                       // the byte itself (echo)
-    bool echo = false;
   };
   Resolved resolve(CodePoint c) const;
   const OutputEntry* make_page(std::size_t index);
+  void add_long(OutputEntry& e, LongOutput out, std::uint8_t note);
 
   Tables tables_;
   bool notes_;

@@ -238,12 +238,10 @@ struct StringSink {
   void fill(char c, std::size_t n) { text.append(n, c); }
 };
 
-// The small form writes straight into reserved output space in steps of 16
-// bytes, running past the end of each piece into space the next piece (or
-// the reserve's slack) covers; no piece of a small template exceeds
-// SMALL_PIECE.
-constexpr std::size_t SMALL_RESERVE = 3 * (SMALL_PIECE + 16);
-static_assert(SMALL_RESERVE <= OUTPUT_BUFFER_SIZE);
+// The small form writes in steps of 16 bytes, running past the end of each
+// piece into space the next piece (or the reserve's slack) covers; no piece
+// of a small template exceeds SMALL_PIECE.
+static_assert(SMALL_RESERVE <= OUTPUT_BUFFER_SIZE && sizeof(Template::image) <= SMALL_RESERVE);
 
 char* put16(char* p, const char* bytes, std::size_t n) {
   for (std::size_t i = 0; i < n; i += 16) std::memcpy(p + i, bytes + i, 16);
@@ -276,8 +274,7 @@ char* put_plain_number(const Conversion& c, std::uint32_t n, char* p) {
   return end;
 }
 
-void emit_small(const Template& t, FormatWidth width, CodePoint value) {
-  char* start = output_reserve(SMALL_RESERVE);
+char* write_small(const Template& t, FormatWidth width, CodePoint value, char* start) {
   char* p = put16(start, t.small_head, t.head.size());
   if (t.plain_number) {
     p = put_plain_number(t.conversion, take_number(width, value), p);
@@ -289,8 +286,7 @@ void emit_small(const Template& t, FormatWidth width, CodePoint value) {
     write_digits(f, p);
     p = fill16(p, ' ', f.spaces_after);
   }
-  p = put16(p, t.small_tail, t.tail.size());
-  output_commit(static_cast<std::size_t>(p - start));
+  return put16(p, t.small_tail, t.tail.size());
 }
 
 }  // namespace
@@ -343,16 +339,20 @@ std::size_t max_hex_digits(const Conversion& c, FormatWidth width) {
   return 8;
 }
 
-void format_to_output(const Template& t, FormatWidth width, CodePoint value) {
+std::size_t format_small(const Template& t, FormatWidth width, CodePoint value, char* out) {
   if (t.image_length != 0 && max_hex_digits(t.conversion, width) <= t.conversion.field_width) {
-    char* p = output_reserve(sizeof t.image);
-    std::memcpy(p, t.image, sizeof t.image);
+    std::memcpy(out, t.image, sizeof t.image);
     std::size_t digits = max_hex_digits(t.conversion, width);
-    hex_backward(p + t.head.size() + t.conversion.field_width, take_number(width, value), digits,
+    hex_backward(out + t.head.size() + t.conversion.field_width, take_number(width, value), digits,
                  t.conversion.letter == 'X');
-    output_commit(t.image_length);
-  } else if (t.small) {
-    emit_small(t, width, value);
+    return t.image_length;
+  }
+  return static_cast<std::size_t>(write_small(t, width, value, out) - out);
+}
+
+void format_to_output(const Template& t, FormatWidth width, CodePoint value) {
+  if (t.small) {
+    output_commit(format_small(t, width, value, output_reserve(SMALL_RESERVE)));
   } else {
     OutputSink sink;
     emit(t, width, value, sink);

@@ -17,6 +17,9 @@
 enum FormatWidth : int { WIDTH_UCHAR = 0, WIDTH_UNSIGNED = 1, WIDTH_ULONG = 2 };
 
 constexpr std::size_t SMALL_PIECE = 128;
+// What a small template (Template::small) may write: head, field and tail,
+// with 16 bytes of slack after each.
+constexpr std::size_t SMALL_RESERVE = 3 * (SMALL_PIECE + 16);
 
 enum class LengthModifier { NONE, HH, H, L, LL };
 
@@ -63,6 +66,9 @@ bool parse_template(const char* text, Template* out);
 // conversion as the type its length asks for. Every byte produced is
 // written, a NUL from %c included.
 void format_to_output(const Template& t, FormatWidth width, CodePoint value);
+// The same for a small template, into `out` (SMALL_RESERVE bytes, of which
+// the result takes the first); returns the result's length.
+std::size_t format_small(const Template& t, FormatWidth width, CodePoint value, char* out);
 // The same as a string (a field may be up to INT_MAX wide: see
 // format_length first).
 std::string format_to_string(const Template& t, FormatWidth width, CodePoint value);
