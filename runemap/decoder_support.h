@@ -26,12 +26,11 @@ RUNEMAP_INLINE void emit_byte(Sink& sink, Cursor& cursor, unsigned char b) {
   cursor = sink.cursor();
 }
 
-// The run of plain bytes at p (at most n bytes); returns its length.
-template <class Sink, class Cursor>
+// The plain run at p (at most n bytes); returns the input bytes it took.
+template <class Sink, class Cursor, class PlainSet>
 RUNEMAP_INLINE std::size_t emit_plain_run(Sink& sink, Cursor& cursor, const unsigned char* p,
-                                  std::size_t n, const bool* plain, bool printable_plain,
-                                  bool stop_at_plus) {
-  std::size_t k = cursor.copy_plain(p, n, plain, printable_plain, stop_at_plus);
+                                          std::size_t n, const PlainSet& set) {
+  std::size_t k = cursor.copy_plain(p, n, set);
   if (k == 0) {  // no room left: a fresh cursor takes the run next time
     sink.commit(cursor);
     cursor = sink.cursor();

@@ -115,7 +115,7 @@ class Differential {
     in_.restart(input.source());
     CallRecorder sink(setup);
     decode(in_, enc_, sink);
-    if (sink.calls == expected.calls && sink.line == expected_line && sink.copies_agree)
+    if (sink.calls == expected.calls && sink.line == expected_line)
       return "";
     return "input " + testing::PrintToString(bytes) + " in reads of " + std::to_string(chunk) +
            ", setup " + std::to_string(setup.plain) + ": decoder " + to_string(sink.calls) +

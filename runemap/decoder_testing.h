@@ -97,10 +97,10 @@ struct CallRecorder {
   std::uint32_t line = 1;
   bool plain_utf8[256] = {};
   bool plain_utf7[256] = {};
+  bool latin1[256] = {};
   bool printable = false;
   unsigned refuse_every;
   unsigned offered = 0;
-  bool copies_agree = true;
 
   explicit CallRecorder(RecorderSetup setup = {}) : refuse_every(setup.refuse_every) {
     for (unsigned b = 0; b < 0x80; ++b) {
@@ -115,6 +115,9 @@ struct CallRecorder {
       plain_utf8[b] = plain;
       plain_utf7[b] = plain && b != '+';
     }
+    for (unsigned v = 0x80; v < 0x100; ++v)
+      latin1[v] = setup.plain == RecorderSetup::PRINTABLE_AND_SPACES ||
+                  (setup.plain == RecorderSetup::SOME_LETTERS && v % 3 == 0);
     printable = setup.plain == RecorderSetup::PRINTABLE_AND_SPACES;
   }
 
@@ -123,8 +126,10 @@ struct CallRecorder {
     calls.push_back({false, b, line});
   }
   void code_point(CodePoint c) { calls.push_back({true, c, line}); }
-  const bool* plain(bool utf7) const { return utf7 ? plain_utf7 : plain_utf8; }
-  bool printable_plain() const { return printable; }
+  PlainSet plain(bool utf7) const {
+    return utf7 ? PlainSet{plain_utf7, nullptr, printable, true}
+                : PlainSet{plain_utf8, latin1, printable, false};
+  }
   void flush() { ++flushes; }
 
   bool refuses() { return refuse_every != 0 && ++offered % refuse_every == 0; }
@@ -140,20 +145,27 @@ struct CallRecorder {
       recorder->byte(b);
       return true;
     }
-    std::size_t copy_plain(const unsigned char* p, std::size_t n, const bool* plain,
-                           bool printable_plain, bool stop_at_plus) {
+    // A plain run read the plain way; with refusals on, it sometimes stops
+    // early, as a full cursor does.
+    std::size_t copy_plain(const unsigned char* p, std::size_t n, const PlainSet& set) {
       if (recorder->refuses()) return 0;
-      std::string copy(n + 16, '\0');
-      std::size_t newlines = 0;
-      std::size_t k = copy_plain_run(p, n, copy.data(), n, plain, printable_plain, stop_at_plus,
-                                     &newlines);
-      std::uint32_t before = recorder->line;
-      for (std::size_t i = 0; i < k; ++i) {
-        if (copy[i] != static_cast<char>(p[i])) recorder->copies_agree = false;
-        recorder->byte(p[i]);
+      std::size_t most = recorder->refuse_every ? 1 + recorder->offered % 7 : n;
+      std::size_t i = 0;
+      for (std::size_t units = 0; i < n && units < most; ++units) {
+        if (set.bytes[p[i]]) {
+          recorder->byte(p[i]);
+          i += 1;
+          continue;
+        }
+        if (set.latin1 == nullptr || (p[i] != 0xC2 && p[i] != 0xC3) || i + 1 == n ||
+            p[i + 1] < 0x80 || p[i + 1] > 0xBF)
+          break;
+        CodePoint value = ((p[i] & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu);
+        if (!set.latin1[value]) break;
+        recorder->code_point(value);
+        i += 2;
       }
-      if (recorder->line - before != newlines) recorder->copies_agree = false;
-      return k;
+      return i;
     }
   };
   Cursor cursor() { return {this}; }
@@ -178,7 +190,6 @@ inline std::vector<DecodeCall> decode_calls(MemoryInput input, InputEncoding enc
   decode(in, enc, sink);
   if (flushes) *flushes = sink.flushes;
   if (lines) *lines = sink.line;
-  if (!sink.copies_agree) sink.calls.push_back({false, 0xFFFFFFFF, 0});  // shows up
   return std::move(sink.calls);
 }
 

@@ -59,9 +59,11 @@ OutputTables::OutputTables(Tables tables, bool notes)
   const OutputEntry* bytes = page(0);
   printable_plain_ = true;
   for (unsigned b = 0; b < 256; ++b) {
-    bool plain = b < 0x80 && bytes[b].info == 1 && bytes[b].text[0] == static_cast<char>(b);
+    bool itself = bytes[b].info == 1 && bytes[b].text[0] == static_cast<char>(b);
+    bool plain = b < 0x80 && itself;
     plain_utf8_[b] = plain;
     plain_utf7_[b] = plain && b != '+';
+    latin1_plain_[b] = b >= 0x80 && itself;
     if (b >= 0x20 && b < 0x7F && !plain) printable_plain_ = false;
   }
 }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "runemap/plain_run.h"
 #include "runemap/tables.h"
 
 struct OutputEntry {
@@ -67,10 +68,11 @@ class OutputTables {
   void write_long(const OutputEntry& e, CodePoint c) const;
   void write_unpaged(CodePoint c, bool* note) const;
 
-  // Bytes below 0x80 written as themselves without a note: in UTF-8, and in
-  // UTF-7 where '+' is never plain. printable_plain: 0x20..0x7E all are.
-  const bool* plain(bool utf7) const { return utf7 ? plain_utf7_ : plain_utf8_; }
-  bool printable_plain() const { return printable_plain_; }
+  // What is written as it is read, without a note (see PlainSet).
+  PlainSet plain(bool utf7) const {
+    return utf7 ? PlainSet{plain_utf7_, nullptr, printable_plain_, true}
+                : PlainSet{plain_utf8_, latin1_plain_, printable_plain_, false};
+  }
 
   // The entry of a code point below PAGED_LIMIT, made the plain way.
   OutputEntry make_entry(CodePoint c);
@@ -104,5 +106,6 @@ class OutputTables {
   OutputEntry* pages_[PAGE_COUNT] = {};
   bool plain_utf8_[256];
   bool plain_utf7_[256];
+  bool latin1_plain_[256];
   bool printable_plain_;
 };

@@ -49,3 +49,62 @@ TEST(PlainRun, KernelAgreesWithTheScalarForm) {
 }
 
 }  // namespace
+
+namespace {
+
+// The plain reading of a plain run: single plain bytes, and two-byte forms
+// of the Latin-1 values marked.
+std::string plain_reading(const std::string& s, std::size_t room, const PlainSet& set,
+                          std::size_t* taken, std::size_t* newlines) {
+  std::string out;
+  std::size_t i = 0;
+  *newlines = 0;
+  while (i < s.size() && out.size() < room) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    if (set.bytes[b]) {
+      out += s[i++];
+      *newlines += b == '\n';
+      continue;
+    }
+    if (!set.latin1 || (b != 0xC2 && b != 0xC3) || i + 1 == s.size()) break;
+    unsigned char next = static_cast<unsigned char>(s[i + 1]);
+    if (next < 0x80 || next > 0xBF) break;
+    unsigned char value = static_cast<unsigned char>(((b & 0x1F) << 6) | (next & 0x3F));
+    if (!set.latin1[value]) break;
+    out += static_cast<char>(value);
+    i += 2;
+  }
+  *taken = i;
+  return out;
+}
+
+TEST(PlainRun, RunsWithNewlinesAndLatin1FormsAgreeWithThePlainReading) {
+  std::mt19937 random(5);
+  bool bytes[256] = {}, bytes_some[256] = {}, latin1[256] = {};
+  for (unsigned b = 0x20; b < 0x7F; ++b) bytes[b] = true;
+  bytes['\n'] = bytes['\t'] = true;
+  for (unsigned b = 0; b < 0x80; b += 3) bytes_some[b] = true;
+  for (unsigned v = 0x80; v < 0x100; ++v) latin1[v] = v % 5 != 0;
+  const PlainSet sets[] = {{bytes, latin1, true, false},
+                           {bytes, nullptr, true, true},
+                           {bytes_some, latin1, false, false}};
+  const char* pieces[] = {"abc ", "\n", "\t", "\xC3\xA9", "\xC2\xA0", "\xC3\n", "\xC2\x80",
+                          "\xE2\x82\xAC", "+", "\x01", "0123456789abcdefghij"};
+  for (int round = 0; round < 20000; ++round) {
+    std::string s;
+    while (s.size() < random() % 90) s += pieces[random() % std::size(pieces)];
+    const PlainSet& set = sets[round % 3];
+    std::size_t room = random() % 100;
+    std::string out(room + 16, '\0');
+    std::size_t newlines = 0, written = 0;
+    std::size_t taken = copy_plain_run(reinterpret_cast<const unsigned char*>(s.data()), s.size(),
+                                       out.data(), room, set, &newlines, &written);
+    std::size_t want_taken, want_newlines;
+    std::string want = plain_reading(s, room, set, &want_taken, &want_newlines);
+    ASSERT_EQ(out.substr(0, written), want) << testing::PrintToString(s) << " room " << room;
+    ASSERT_EQ(taken, want_taken);
+    ASSERT_EQ(newlines, want_newlines);
+  }
+}
+
+}  // namespace

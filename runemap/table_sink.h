@@ -30,11 +30,10 @@ class TableSink {
     put(b);
   }
   void code_point(CodePoint c) { put(c); }
-  const bool* plain(bool utf7) const { return tables_.plain(utf7); }
-  bool printable_plain() const { return tables_.printable_plain(); }
+  PlainSet plain(bool utf7) const { return tables_.plain(utf7); }
   void flush() { output_flush(); }
 
-  static constexpr std::size_t CURSOR_ROOM = 1 << 12;
+  static constexpr std::size_t CURSOR_ROOM = 1 << 16;
   static_assert(CURSOR_ROOM <= OUTPUT_BUFFER_SIZE);
 
   struct Cursor {
@@ -58,15 +57,15 @@ class TableSink {
       newlines += b == '\n';
       return true;
     }
-    // Copies the run of plain bytes at p (at most n); returns its length,
-    // 0 when the room is used up.
-    std::size_t copy_plain(const unsigned char* p, std::size_t n, const bool* plain,
-                           bool printable_plain, bool stop_at_plus) {
+    // Copies the plain run at p (at most n input bytes); returns the input
+    // bytes taken, 0 when the room is used up.
+    std::size_t copy_plain(const unsigned char* p, std::size_t n, const PlainSet& set) {
       if (out > limit) return 0;
       std::size_t run_newlines = 0;
-      std::size_t k = copy_plain_run(p, n, out, static_cast<std::size_t>(limit - out), plain,
-                                     printable_plain, stop_at_plus, &run_newlines);
-      out += k;
+      std::size_t written = 0;
+      std::size_t k = copy_plain_run(p, n, out, static_cast<std::size_t>(limit - out), set,
+                                     &run_newlines, &written);
+      out += written;
       newlines += static_cast<std::uint32_t>(run_newlines);
       return k;
     }

@@ -14,7 +14,7 @@
 //
 // The loop takes everything it can without more input in one pass through
 // the sink's cursor: runs of plain bytes copied at once, base64 letters
-// four at a time.
+// eight at a time.
 // utf7_reference.h is the plain statement of the same rules.
 #pragma once
 
@@ -62,14 +62,32 @@ const unsigned char* letters(const unsigned char* p, const unsigned char* end, R
     }
     bits &= (std::uint64_t{1} << count) - 1;
   };
-  while (end - p >= 4) {
+  // Eight letters carry 48 bits: with fewer than 16 pending, exactly three
+  // units, and as many bits pending as before.
+  while (end - p >= 8) {
     const int a = base64_value(p[0]), b = base64_value(p[1]);
     const int c = base64_value(p[2]), d = base64_value(p[3]);
-    if ((a | b | c | d) < 0) break;
-    bits = (bits << 24) | static_cast<std::uint64_t>((a << 18) | (b << 12) | (c << 6) | d);
-    count += 24;
-    hand_on_units();
-    p += 4;
+    const int e = base64_value(p[4]), f = base64_value(p[5]);
+    const int g = base64_value(p[6]), h = base64_value(p[7]);
+    if ((a | b | c | d | e | f | g | h) < 0) break;
+    const std::uint64_t high = static_cast<std::uint64_t>((a << 18) | (b << 12) | (c << 6) | d);
+    const std::uint64_t low = static_cast<std::uint64_t>((e << 18) | (f << 12) | (g << 6) | h);
+    bits = (bits << 48) | (high << 24) | low;
+    emit_code_point(sink, cursor, static_cast<CodePoint>((bits >> (count + 32)) & 0xFFFF));
+    emit_code_point(sink, cursor, static_cast<CodePoint>((bits >> (count + 16)) & 0xFFFF));
+    emit_code_point(sink, cursor, static_cast<CodePoint>((bits >> count) & 0xFFFF));
+    bits &= (std::uint64_t{1} << count) - 1;
+    p += 8;
+  }
+  if (end - p >= 4) {
+    const int a = base64_value(p[0]), b = base64_value(p[1]);
+    const int c = base64_value(p[2]), d = base64_value(p[3]);
+    if ((a | b | c | d) >= 0) {
+      bits = (bits << 24) | static_cast<std::uint64_t>((a << 18) | (b << 12) | (c << 6) | d);
+      count += 24;
+      hand_on_units();
+      p += 4;
+    }
   }
   for (int v; p != end && (v = base64_value(*p)) >= 0; ++p) {
     bits = (bits << 6) | static_cast<std::uint64_t>(v);
@@ -91,7 +109,7 @@ struct State {
 // before a '+' that is the last byte. Returns where it stopped.
 template <class Sink>
 const unsigned char* in_buffer(const unsigned char* p, const unsigned char* end,
-                               const bool* plain, bool printable_plain, State& state,
+                               const PlainSet& plain, State& state,
                                Sink& sink) {
   auto cursor = sink.cursor();
   while (p != end) {
@@ -104,9 +122,8 @@ const unsigned char* in_buffer(const unsigned char* p, const unsigned char* end,
       continue;
     }
     const unsigned char b = *p;
-    if (plain[b]) {
-      p += emit_plain_run(sink, cursor, p, static_cast<std::size_t>(end - p), plain,
-                          printable_plain, true);
+    if (plain.bytes[b]) {
+      p += emit_plain_run(sink, cursor, p, static_cast<std::size_t>(end - p), plain);
     } else if (b != '+') {
       emit_byte(sink, cursor, b);
       ++p;
@@ -129,13 +146,12 @@ const unsigned char* in_buffer(const unsigned char* p, const unsigned char* end,
 
 template <class Sink>
 void decode_utf7(InputBuffer& in, Sink& sink) {
-  const bool* plain = sink.plain(true);
-  const bool printable_plain = sink.printable_plain();
+  const PlainSet plain = sink.plain(true);
   utf7::State state;
   while (in.have(0, sink)) {
     unsigned char* buffer = in.data();
     in.pos = static_cast<std::size_t>(
-        utf7::in_buffer(buffer + in.pos, buffer + in.end, plain, printable_plain, state, sink) -
+        utf7::in_buffer(buffer + in.pos, buffer + in.end, plain, state, sink) -
         buffer);
     if (in.pos == in.end) continue;
     // A '+' that ends the buffer: is it "+-"?

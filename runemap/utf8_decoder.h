@@ -107,7 +107,7 @@ RUNEMAP_INLINE const unsigned char* shape_run(const unsigned char* p, const unsi
 // sequences go in loops of their own; the rest take the rules' own checks.
 template <class Sink>
 const unsigned char* in_buffer(const unsigned char* p, const unsigned char* end,
-                               const bool* plain, bool printable_plain, Sink& sink) {
+                               const PlainSet& plain, Sink& sink) {
   auto cursor = sink.cursor();
   while (p != end) {
     const std::size_t left = static_cast<std::size_t>(end - p);
@@ -129,8 +129,8 @@ const unsigned char* in_buffer(const unsigned char* p, const unsigned char* end,
     const unsigned b = p[0];
     if (b < 0xC0) {
       // A plain run when at least two plain bytes start here.
-      if (plain[b] && left >= 2 && plain[p[1]]) {
-        p += emit_plain_run(sink, cursor, p, left, plain, printable_plain, false);
+      if (plain.bytes[b] && left >= 2 && plain.bytes[p[1]]) {
+        p += emit_plain_run(sink, cursor, p, left, plain);
       } else {
         emit_byte(sink, cursor, static_cast<unsigned char>(b));
         p += 1;
@@ -182,12 +182,11 @@ void one_token(InputBuffer& in, Sink& sink) {
 
 template <class Sink>
 void decode_utf8(InputBuffer& in, Sink& sink) {
-  const bool* plain = sink.plain(false);
-  const bool printable_plain = sink.printable_plain();
+  const PlainSet plain = sink.plain(false);
   while (in.have(0, sink)) {
     unsigned char* buffer = in.data();
     in.pos = static_cast<std::size_t>(
-        utf8::in_buffer(buffer + in.pos, buffer + in.end, plain, printable_plain, sink) - buffer);
+        utf8::in_buffer(buffer + in.pos, buffer + in.end, plain, sink) - buffer);
     if (in.pos != in.end) utf8::one_token(in, sink);
   }
 }
