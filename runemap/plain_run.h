@@ -1,9 +1,9 @@
 // Runs of plain bytes, which the decoders hand on to be copied as they are.
-// The kernel: the length of the run of printable ASCII (0x20..0x7E) at the
-// start of a buffer, optionally stopping at '+' as well. A vector form is chosen at compile time where the target
-// has one (SSE2 on x86-64, NEON on AArch64) unless RUNEMAP_SCALAR is
-// defined; the scalar form is always built, and the two are tested
-// against each other.
+// The kernel copies the run of printable ASCII (0x20..0x7E) at the start of
+// a buffer, newlines included where they are plain, stopping at '+' in
+// UTF-7. A vector form is chosen at compile time where the target has one
+// (SSE2 on x86-64, NEON on AArch64) unless RUNEMAP_SCALAR is defined; the
+// scalar form is always built, and the two are tested against each other.
 #pragma once
 
 #include <algorithm>
@@ -17,67 +17,93 @@
 #include <arm_neon.h>
 #endif
 
-inline bool is_printable_ascii(unsigned char b, bool stop_at_plus) {
-  return b >= 0x20 && b < 0x7F && !(stop_at_plus && b == '+');
+// What the kernel copies: printable ASCII, except '+' when it stops there,
+// and newlines when they are plain too (then counted).
+struct KernelSet {
+  bool stop_at_plus;
+  bool newlines;
+};
+
+inline bool kernel_takes(unsigned char b, KernelSet k) {
+  return (b >= 0x20 && b < 0x7F && !(k.stop_at_plus && b == '+')) || (k.newlines && b == '\n');
 }
 
-// Copies the run of printable ASCII at p (at most n bytes, and at most
-// `room` of them) to `out`, which has room + 16 writable bytes; returns its
-// length. The vector forms copy 16 bytes a step and may write up to 16
-// bytes past the run.
+// Copies the run at p that the kernel takes (at most n bytes, and at most
+// `room` of them) to `out`, which has room + 16 writable bytes; adds its
+// newlines to *newlines and returns its length. The vector forms copy 16
+// bytes a step and may write up to 16 bytes past the run.
 inline std::size_t copy_printable_scalar(const unsigned char* p, std::size_t n, char* out,
-                                         std::size_t room, bool stop_at_plus) {
+                                         std::size_t room, KernelSet k, std::size_t* newlines) {
   std::size_t i = 0;
-  for (; i < n && i < room && is_printable_ascii(p[i], stop_at_plus); ++i)
+  for (; i < n && i < room && kernel_takes(p[i], k); ++i) {
+    *newlines += p[i] == '\n';
     out[i] = static_cast<char>(p[i]);
+  }
   return i;
 }
 
 #if defined(RUNEMAP_VECTOR_KERNEL) && defined(__SSE2__)
 
 inline std::size_t copy_printable(const unsigned char* p, std::size_t n, char* out,
-                                  std::size_t room, bool stop_at_plus) {
-  const __m128i space = _mm_set1_epi8(0x20);
-  const __m128i del = _mm_set1_epi8(0x7F);
-  const __m128i plus = _mm_set1_epi8(stop_at_plus ? '+' : 0x7F);
+                                  std::size_t room, KernelSet k, std::size_t* newlines) {
+  // b + 1 is above 0x20 as a signed byte exactly for b in 0x20..0x7E.
+  const __m128i one = _mm_set1_epi8(1);
+  const __m128i above = _mm_set1_epi8(0x20);
+  const __m128i plus = _mm_set1_epi8(k.stop_at_plus ? '+' : 0);
   const std::size_t most = std::min(n, room);
   std::size_t i = 0;
-  for (; i + 16 <= most; i += 16) {
+  while (i + 16 <= most) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
-    // Bytes 0x80..0xFF are negative here, so below 0x20 catches them.
-    __m128i stop = _mm_or_si128(_mm_cmplt_epi8(v, space),
-                                _mm_or_si128(_mm_cmpeq_epi8(v, del), _mm_cmpeq_epi8(v, plus)));
-    if (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop)))
-      return i + static_cast<unsigned>(__builtin_ctz(mask));
+    __m128i ok = _mm_andnot_si128(_mm_cmpeq_epi8(v, plus),
+                                  _mm_cmpgt_epi8(_mm_add_epi8(v, one), above));
+    unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(ok));
+    if (mask == 0xFFFF) {
+      i += 16;
+      continue;
+    }
+    i += static_cast<unsigned>(__builtin_ctz(~mask));
+    // A newline is copied already; the run goes on after it.
+    if (!k.newlines || p[i] != '\n') return i;
+    ++*newlines;
+    ++i;
   }
-  return i + copy_printable_scalar(p + i, most - i, out + i, most - i, stop_at_plus);
+  return i + copy_printable_scalar(p + i, most - i, out + i, most - i, k, newlines);
 }
 
 #elif defined(RUNEMAP_VECTOR_KERNEL)
 
 inline std::size_t copy_printable(const unsigned char* p, std::size_t n, char* out,
-                                  std::size_t room, bool stop_at_plus) {
+                                  std::size_t room, KernelSet k, std::size_t* newlines) {
   const uint8x16_t low = vdupq_n_u8(0x20);
   const uint8x16_t high = vdupq_n_u8(0x7E);
-  const uint8x16_t plus = vdupq_n_u8(stop_at_plus ? '+' : 0x20);
+  const uint8x16_t plus = vdupq_n_u8('+');
+  const uint8x16_t plus_stops = vdupq_n_u8(k.stop_at_plus ? 0xFF : 0);
   const std::size_t most = std::min(n, room);
   std::size_t i = 0;
-  for (; i + 16 <= most; i += 16) {
+  while (i + 16 <= most) {
     uint8x16_t v = vld1q_u8(p + i);
-    uint8x16_t ok = vandq_u8(vcgeq_u8(v, low), vcleq_u8(v, high));
-    if (stop_at_plus) ok = vandq_u8(ok, vmvnq_u8(vceqq_u8(v, plus)));
-    if (vminvq_u8(ok) != 0xFF) break;
     vst1q_u8(reinterpret_cast<unsigned char*>(out + i), v);
+    uint8x16_t ok = vandq_u8(vandq_u8(vcgeq_u8(v, low), vcleq_u8(v, high)),
+                             vmvnq_u8(vandq_u8(vceqq_u8(v, plus), plus_stops)));
+    if (vminvq_u8(ok) == 0xFF) {
+      i += 16;
+      continue;
+    }
+    // This block the scalar way (newlines included); the run goes on only
+    // if the whole block is taken.
+    std::size_t taken = copy_printable_scalar(p + i, 16, out + i, 16, k, newlines);
+    i += taken;
+    if (taken < 16) return i;
   }
-  return i + copy_printable_scalar(p + i, most - i, out + i, most - i, stop_at_plus);
+  return i + copy_printable_scalar(p + i, most - i, out + i, most - i, k, newlines);
 }
 
 #else
 
 inline std::size_t copy_printable(const unsigned char* p, std::size_t n, char* out,
-                                  std::size_t room, bool stop_at_plus) {
-  return copy_printable_scalar(p, n, out, room, stop_at_plus);
+                                  std::size_t room, KernelSet k, std::size_t* newlines) {
+  return copy_printable_scalar(p, n, out, room, k, newlines);
 }
 
 #endif
@@ -103,7 +129,8 @@ inline std::size_t copy_plain_run(const unsigned char* p, std::size_t n, char* o
   std::size_t o = 0;
   for (;;) {
     if (set.printable) {
-      std::size_t k = copy_printable(p + i, n - i, out + o, room - o, set.stop_at_plus);
+      std::size_t k = copy_printable(p + i, n - i, out + o, room - o,
+                                     {set.stop_at_plus, set.bytes['\n']}, newlines);
       i += k;
       o += k;
     }
