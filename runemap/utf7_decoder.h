@@ -14,7 +14,7 @@
 //
 // The loop takes everything it can without more input in one pass through
 // the sink's cursor: runs of plain bytes copied at once, base64 letters
-// eight at a time.
+// four at a time.
 // utf7_reference.h is the plain statement of the same rules.
 #pragma once
 
@@ -51,48 +51,35 @@ struct RunBits {
 // The letters at [p, end): their units go to the sink. Returns where the
 // letters stop.
 template <class Sink, class Cursor>
-const unsigned char* letters(const unsigned char* p, const unsigned char* end, RunBits& run,
-                             Sink& sink, Cursor& cursor) {
+RUNEMAP_INLINE const unsigned char* letters(const unsigned char* p, const unsigned char* end,
+                                            RunBits& run, Sink& sink, Cursor& cursor) {
   std::uint64_t bits = run.bits;
   unsigned count = run.count;
-  auto hand_on_units = [&] {
-    while (count >= 16) {
+  // Four letters carry 24 bits: with fewer than 16 pending, one or two
+  // units.
+  while (end - p >= 4) {
+    const int a = base64_value(p[0]), b = base64_value(p[1]);
+    const int c = base64_value(p[2]), d = base64_value(p[3]);
+    if ((a | b | c | d) < 0) break;
+    bits = (bits << 24) | static_cast<std::uint64_t>((a << 18) | (b << 12) | (c << 6) | d);
+    count += 24;
+    p += 4;
+    if (count >= 32) {
       count -= 16;
       emit_code_point(sink, cursor, static_cast<CodePoint>((bits >> count) & 0xFFFF));
     }
-    bits &= (std::uint64_t{1} << count) - 1;
-  };
-  // Eight letters carry 48 bits: with fewer than 16 pending, exactly three
-  // units, and as many bits pending as before.
-  while (end - p >= 8) {
-    const int a = base64_value(p[0]), b = base64_value(p[1]);
-    const int c = base64_value(p[2]), d = base64_value(p[3]);
-    const int e = base64_value(p[4]), f = base64_value(p[5]);
-    const int g = base64_value(p[6]), h = base64_value(p[7]);
-    if ((a | b | c | d | e | f | g | h) < 0) break;
-    const std::uint64_t high = static_cast<std::uint64_t>((a << 18) | (b << 12) | (c << 6) | d);
-    const std::uint64_t low = static_cast<std::uint64_t>((e << 18) | (f << 12) | (g << 6) | h);
-    bits = (bits << 48) | (high << 24) | low;
-    emit_code_point(sink, cursor, static_cast<CodePoint>((bits >> (count + 32)) & 0xFFFF));
-    emit_code_point(sink, cursor, static_cast<CodePoint>((bits >> (count + 16)) & 0xFFFF));
+    count -= 16;
     emit_code_point(sink, cursor, static_cast<CodePoint>((bits >> count) & 0xFFFF));
     bits &= (std::uint64_t{1} << count) - 1;
-    p += 8;
-  }
-  if (end - p >= 4) {
-    const int a = base64_value(p[0]), b = base64_value(p[1]);
-    const int c = base64_value(p[2]), d = base64_value(p[3]);
-    if ((a | b | c | d) >= 0) {
-      bits = (bits << 24) | static_cast<std::uint64_t>((a << 18) | (b << 12) | (c << 6) | d);
-      count += 24;
-      hand_on_units();
-      p += 4;
-    }
   }
   for (int v; p != end && (v = base64_value(*p)) >= 0; ++p) {
     bits = (bits << 6) | static_cast<std::uint64_t>(v);
     count += 6;
-    hand_on_units();
+    if (count >= 16) {
+      count -= 16;
+      emit_code_point(sink, cursor, static_cast<CodePoint>((bits >> count) & 0xFFFF));
+      bits &= (std::uint64_t{1} << count) - 1;
+    }
   }
   run.bits = bits;
   run.count = count;
