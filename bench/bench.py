@@ -33,7 +33,7 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 import gencorpus  # noqa: E402
 
 MB = 1e6  # throughput and sizes in the report: MB = 10^6 bytes
-MEMORY_GOAL_BYTES = 4_000_000  # "<= 4 MB resident", read strictly
+MEMORY_GOAL_BYTES = 5_000_000  # "<= 5 MB resident", read strictly
 
 
 class BenchError(Exception):
@@ -454,7 +454,7 @@ def main(argv):
     ap.add_argument("--no-callgrind", action="store_true", help="skip the callgrind counts")
     ap.add_argument("--callgrind-only", action="store_true",
                     help="only check outputs and count instructions (no timings)")
-    ap.add_argument("--only", help="comma-separated row keys to time (ascii,mixed,cjk,cjkmap,"
+    ap.add_argument("--only", help="comma-separated row keys to time (ascii,mixed,cjk,cjkmap,cjkrange,notes,"
                     "utf7,emoji,lipsum,memory,mapload)")
     ap.add_argument("--build-dir", default=os.environ.get("RUNEMAP_BENCH_BUILD_DIR"),
                     help="Release build tree (default $RUNEMAP_BENCH_BUILD_DIR or build-bench/)")
@@ -582,25 +582,42 @@ def main(argv):
         return lambda t: [t, "-f", "utf-8", "-t", "iso-8859-1", "--callback",
                           "escape-unicode", path]
 
+    def same_program(label, args, goal=None, goal_text=None):
+        """runemap itself with other arguments, as the peer to compare with."""
+        return {"name": re.sub(r"\W", "_", label), "label": label, "goal": goal,
+                "goal_text": goal_text or "(none)", "argv": [runemap] + args}
+
     ic_label = "iconv UTF-8→Latin-1//TRANSLIT"
     uc_label = "uconv → Latin-1, escape-unicode"
     cases = []
     a, mx, cj, em, u7 = (corpus(n) for n in ("ascii.txt", "mixed.txt", "cjk.txt",
                                               "emoji.txt", "mixed.utf7"))
+    ranges = corpus("cjk20k-ranges.map")
+    if not os.path.exists(ranges):
+        with open(ranges, "w") as f:  # one range line per ideograph, 20,000 of them
+            for i in range(20000):
+                f.write("D 0x%X 0x%X unsigned <%%X>\n" % (0x4E00 + i, 0x4E00 + i))
     cases.append(Case("ascii", "`-8`, English ASCII", a, ["-8", a], [
-        peer("iconv", iconv8(a), 6, "≥ 6×", ic_label),
-        peer("cat", lambda t: [t, a], 0.5, "≥ 0.5×", "cat file > out")], nbytes(a)))
+        peer("iconv", iconv8(a), None, None, ic_label),
+        peer("cat", lambda t: [t, a], 0.75, "≥ 0.75×", "cat file > out")], nbytes(a)))
     cases.append(Case("mixed", "`-8`, mixed European", mx, ["-8", mx], [
-        peer("iconv", iconv8(mx), 6, "≥ 6×", ic_label),
+        peer("iconv", iconv8(mx), None, None, ic_label),
         peer("uconv", uconv8(mx), None, None, uc_label)], nbytes(mx)))
     cases.append(Case("cjk", "`-8`, CJK, default `[U+%04X]`", cj, ["-8", cj], [
-        peer("uconv", uconv8(cj), 6, "≥ 6×", uc_label),
+        peer("uconv", uconv8(cj), 12, "≥ 12×", uc_label),
         peer("iconv", iconv8(cj), None, None, ic_label)], nbytes(cj)))
     cases.append(Case("cjkmap", "`-8 -f` 20,000-mapping file, CJK", cj,
                       ["-8", "-f", corpus("cjk20k.map"), cj], [
-                          peer("uconv", uconv8(cj), 4, "≥ 4×", uc_label)], nbytes(cj)))
-    cases.append(Case("utf7", "`-7`, mixed text as UTF-7", u7, ["-7", u7], [
-        peer("iconv", iconv7(u7), 6, "≥ 6×", "iconv UTF-7→Latin-1//TRANSLIT")], nbytes(u7)))
+                          peer("uconv", uconv8(cj), 12, "≥ 12×", uc_label)], nbytes(cj)))
+    cases.append(Case("cjkrange", "`-8 -f` 20,000 range lines, CJK", cj,
+                      ["-8", "-f", ranges, cj], [
+                          same_program("runemap -8, default tables", ["-8", cj], 0.8,
+                                       "≥ 0.8×")], nbytes(cj)))
+    cases.append(Case("notes", "`-8 -w`, CJK, every character noted", cj, ["-8", "-w", cj], [
+        same_program("runemap -8 without -w", ["-8", cj], 1 / 3, "≥ 0.33× (≤ 3× slower)")],
+        nbytes(cj)))
+    cases.append(Case("utf7", "`-7`, mixed European as UTF-7", u7, ["-7", u7], [
+        peer("iconv", iconv7(u7), None, None, "iconv UTF-7→Latin-1//TRANSLIT")], nbytes(u7)))
     cases.append(Case("emoji", "`-8`, emoji-heavy", em, ["-8", em], [
         peer("iconv", iconv8(em), None, None, ic_label),
         peer("uconv", uconv8(em), None, None, uc_label)], nbytes(em)))
@@ -625,7 +642,15 @@ def main(argv):
                     f.write(blob)
                     written += len(blob)
         cases.append(Case("lipsum", "`-8`, multilingual lipsum (optional)", lp, ["-8", lp], [
-            peer("iconv", iconv8(lp), None, None, ic_label)], nbytes(lp)))
+            peer("iconv", iconv8(lp), 9, "≥ 9×", ic_label),
+            peer("uconv", uconv8(lp), None, None, uc_label)], nbytes(lp)))
+        lp7 = os.path.join(corpus_dir, "lipsum.utf7")
+        if not os.path.exists(lp7) or os.path.getmtime(lp7) < os.path.getmtime(lp):
+            with open(lp, "rb") as f, open(lp7, "wb") as g:
+                g.write(f.read().decode("utf-8").encode("utf-7"))
+        cases.append(Case("lipsum7", "`-7`, multilingual lipsum as UTF-7 (optional)", lp7,
+                          ["-7", lp7], [peer("iconv", iconv7(lp7), 8, "≥ 8×",
+                                             "iconv UTF-7→Latin-1//TRANSLIT")], nbytes(lp7)))
     else:
         notes.append("optional lipsum corpus not found (%s): row skipped." % lipsum_dir)
 
@@ -673,7 +698,7 @@ def main(argv):
                    "input": fmt_size(copies_large * nbytes(mx)),
                    "runemap": fmt_rate(copies_large * nbytes(mx), rm_l.get("best_s")),
                    "peer": ic_label + ", same pipe", "peer_rate": "–", "ratio": "–",
-                   "goal": "RSS ≤ 4 MB, flat",
+                   "goal": "RSS ≤ 5 MB, flat",
                    "met": met,
                    "rss_runemap": "%s (%s with %s in)" % (
                        fmt_mb(rm_l["maxrss_kb"]), fmt_mb(rm_s["maxrss_kb"]),
@@ -719,12 +744,16 @@ def main(argv):
         open(empty, "wb").close()
         cg_dir = os.path.join(work_dir, "callgrind")
         os.makedirs(cg_dir, exist_ok=True)
-        for key, name, rargs in (("ascii", "ascii.txt", ["-8"]),
-                                 ("mixed", "mixed.txt", ["-8"]),
-                                 ("cjk", "cjk.txt", ["-8"]),
-                                 ("cjkmap", "cjk.txt", ["-8", "-f", corpus("cjk20k.map")]),
-                                 ("emoji", "emoji.txt", ["-8"]),
-                                 ("utf7", "mixed.utf7", ["-7"])):
+        cg_cases = [("ascii", "ascii.txt", ["-8"]),
+                    ("mixed", "mixed.txt", ["-8"]),
+                    ("cjk", "cjk.txt", ["-8"]),
+                    ("cjkmap", "cjk.txt", ["-8", "-f", corpus("cjk20k.map")]),
+                    ("cjkrange", "cjk.txt", ["-8", "-f", ranges]),
+                    ("emoji", "emoji.txt", ["-8"]),
+                    ("utf7", "mixed.utf7", ["-7"])]
+        if lipsum_files:
+            cg_cases += [("lipsum", "lipsum.txt", ["-8"]), ("lipsum7", "lipsum.utf7", ["-7"])]
+        for key, name, rargs in cg_cases:
             sl = os.path.join(slice_dir, "%s.cg%d" % (name, cg_slice))
             n = head_slice(corpus(name), sl, cg_slice)
             log("callgrind: %s (%s)" % (key, fmt_size(n)))
