@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "common/diag.h"
 
@@ -87,11 +88,18 @@ void define_range(Tables& t, MapLine where, CodePoint first_code, CodePoint last
     fatal_at_line(where, "Begin of range to large: 0x%lX", static_cast<unsigned long>(first_code));
   if (last_code > MAX_CODE_POINT)
     fatal_at_line(where, "End of range to large: 0x%lX", static_cast<unsigned long>(last_code));
-  std::shared_ptr<Template> parsed;
+  std::shared_ptr<const Template> parsed;
   if (action == ACTION_FORMAT) {
-    parsed = std::make_shared<Template>();
-    if (!parse_template(format, parsed.get()))
-      fatal_at_line(where, "Illegal format \"%s\"", format);
+    auto known = t.templates.find(std::string_view(format));
+    if (known != t.templates.end()) {
+      parsed = known->second;
+    } else {
+      auto made = std::make_shared<Template>();
+      if (!parse_template(format, made.get()))
+        fatal_at_line(where, "Illegal format \"%s\"", format);
+      parsed = made;
+      t.templates.emplace(format, parsed);
+    }
   }
 
   for (CodePoint v = first_code; v <= last_code && v <= 255; ++v) {

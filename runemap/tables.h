@@ -13,6 +13,7 @@
 // reference_output is the plain reading of these rules, for tests.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +55,9 @@ struct Tables {
   ByteSlot bytes[256];
   std::vector<SymbolDefinition> symbols;
   std::vector<RangeRule> ranges;
+  // Every template parsed so far, by its text: a map file that repeats one
+  // template on many lines keeps one copy.
+  std::map<std::string, std::shared_ptr<const Template>, std::less<>> templates;
 };
 
 // A byte value's text from a template longer than this is not kept: the
