@@ -89,7 +89,8 @@ RUNEMAP_INLINE bool has_shape(std::uint32_t w) {
 template <unsigned Length, class Sink, class Cursor>
 RUNEMAP_INLINE const unsigned char* shape_run(const unsigned char* p, const unsigned char* end,
                                               Sink& sink, Cursor& cursor) {
-  while (end - p >= 4) {
+  const unsigned char* const last_load = end - 4;  // p <= end - 4: four bytes to load
+  while (p <= last_load) {
     const std::uint32_t w = load_le32(p);
     if (!has_shape<Length>(w)) break;
     emit_code_point(sink, cursor, Shape<Length>::value(w));
