@@ -42,6 +42,21 @@ constexpr struct Base64Values {
 
 inline int base64_value(unsigned char c) { return base64_values.value[c]; }
 
+// For four letters at once: each letter's value already in its place of the
+// 24 bits (slot 0 the first letter, bits 18..23), INVALID for any other
+// byte, so that one OR of four look-ups gives the bits or shows a stop.
+constexpr std::uint32_t INVALID_LETTER = 0x80000000;
+constexpr struct Base64Placed {
+  std::uint32_t slot[4][256];
+  constexpr Base64Placed() : slot() {
+    for (int s = 0; s < 4; ++s)
+      for (int c = 0; c < 256; ++c) {
+        int v = base64_values.value[c];
+        slot[s][c] = v < 0 ? INVALID_LETTER : static_cast<std::uint32_t>(v) << (18 - 6 * s);
+      }
+  }
+} base64_placed;
+
 // The bits of a run not yet handed on as a unit: fewer than 16.
 struct RunBits {
   std::uint64_t bits = 0;
@@ -58,10 +73,10 @@ RUNEMAP_INLINE const unsigned char* letters(const unsigned char* p, const unsign
   // Four letters carry 24 bits: with fewer than 16 pending, one or two
   // units.
   while (end - p >= 4) {
-    const int a = base64_value(p[0]), b = base64_value(p[1]);
-    const int c = base64_value(p[2]), d = base64_value(p[3]);
-    if ((a | b | c | d) < 0) break;
-    bits = (bits << 24) | static_cast<std::uint64_t>((a << 18) | (b << 12) | (c << 6) | d);
+    const std::uint32_t group = base64_placed.slot[0][p[0]] | base64_placed.slot[1][p[1]] |
+                                base64_placed.slot[2][p[2]] | base64_placed.slot[3][p[3]];
+    if (group & INVALID_LETTER) break;
+    bits = (bits << 24) | group;
     count += 24;
     p += 4;
     if (count >= 32) {
