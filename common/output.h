@@ -43,6 +43,10 @@ bool output_try_flush();
 void output_capture(std::string* sink);
 void notes_capture(std::string* sink);
 
+// Writes out the notes and the output and ends the process with `status`
+// (a listing, --help, --version, a run that ends as it asked).
+[[noreturn]] void output_finish(int status);
+
 // The report handler of the programs: the output so far, then the report.
 [[noreturn]] void report_after_output(const char* text, std::size_t length, int status);
 
