@@ -60,6 +60,11 @@ void output_finish(int status) {
   std::exit(status);
 }
 
+void answer_and_exit(const char* text) {
+  output_write(text, std::strlen(text));
+  output_finish(0);
+}
+
 void output_flush() {
   if (output_try_flush()) return;
   if (errno == EPIPE && settings.broken_pipe_kills) {

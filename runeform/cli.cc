@@ -30,14 +30,9 @@ void answer_help_or_version(const char* arg) {
   if (std::strcmp(arg, "--help") == 0) {
     ReportText usage;
     add_usage(usage);
-    output_write(usage.text(), std::strlen(usage.text()));
-    output_finish(0);
+    answer_and_exit(usage.text());
   }
-  if (std::strcmp(arg, "--version") == 0) {
-    constexpr char version[] = "runeform " RUNEMAP_VERSION "\n";
-    output_write(version, sizeof version - 1);
-    output_finish(0);
-  }
+  if (std::strcmp(arg, "--version") == 0) answer_and_exit("runeform " RUNEMAP_VERSION "\n");
 }
 
 }  // namespace

@@ -48,14 +48,7 @@ namespace {
 [[noreturn]] void show_help() {
   ReportText usage;
   add_usage(usage);
-  output_write(usage.text(), std::strlen(usage.text()));
-  output_finish(0);
-}
-
-[[noreturn]] void show_version() {
-  constexpr char version[] = "runemap " RUNEMAP_VERSION "\n";
-  output_write(version, sizeof version - 1);
-  output_finish(0);
+  answer_and_exit(usage.text());
 }
 
 bool is_character_device(int fd) {
@@ -99,7 +92,7 @@ int read_options(int argc, char** argv, Options& options, Tables& tables) {
     } else if (std::strcmp(arg, "--help") == 0) {
       show_help();
     } else if (std::strcmp(arg, "--version") == 0) {
-      show_version();
+      answer_and_exit("runemap " RUNEMAP_VERSION "\n");
     } else {
       show_usage();
     }
@@ -153,6 +146,7 @@ int runemap_run(int argc, char** argv) {
   for (const char* name : inputs) {
     const char* shown;
     int input = open_input(name, &shown);
+    // After the first input is opened: a missing file is reported first.
     if (options.encoding == ENC_NONE) fatal("Missing option '-7' or '-8'");
     convert(input, shown, options, *frozen, counted);
     if (input != STDIN_FILENO) ::close(input);
