@@ -6,8 +6,9 @@
 #   -t SECONDS  time per target (default 30); 0: no time limit
 #   -r RUNS     stop a target after this many executions (default: none)
 #   -B DIR      build directory (default build-fuzz in the source tree)
-#   TARGET      any of: utf8_scanner_fuzz utf7_scanner_fuzz map_loader_fuzz
-#               template_fuzz runeform_fuzz (default: all five in turn)
+#   TARGET      any of: utf8_scanner_fuzz utf7_scanner_fuzz mixed_scanner_fuzz
+#               map_loader_fuzz template_fuzz runeform_fuzz (default: all six
+#               in turn)
 #
 # Each target runs as one process (no -jobs/-workers: one core). Inputs that
 # add coverage go to DIR/fuzz-corpus/TARGET, which is kept between runs;
@@ -33,7 +34,8 @@ done
 shift $((OPTIND - 1))
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] ||
-  targets=(utf8_scanner_fuzz utf7_scanner_fuzz template_fuzz runeform_fuzz map_loader_fuzz)
+  targets=(utf8_scanner_fuzz utf7_scanner_fuzz mixed_scanner_fuzz template_fuzz runeform_fuzz
+           map_loader_fuzz)
 
 mkdir -p "$build_dir/fuzz-logs"
 build_log="$build_dir/fuzz-logs/build.log"

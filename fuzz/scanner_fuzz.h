@@ -1,10 +1,11 @@
-// The body of the two decoder targets (utf8_scanner_fuzz, utf7_scanner_fuzz).
+// The body of the decoder targets (utf8_scanner_fuzz, utf7_scanner_fuzz,
+// mixed_scanner_fuzz).
 //
 // Input: one control byte, then the bytes to decode. The control byte picks
 // the size of the reads that deliver the input (bits 0-3), whether the
 // input counts as a terminal (bit 4) and one of three sets of output tables
 // and recorder set-ups (bits 5-6). Each input is checked twice against the
-// plain decoder of utf8_reference.h / utf7_reference.h:
+// plain decoder of utf8_reference.h / utf7_reference.h / mixed_reference.h:
 //   - the decoder's calls (byte or code point, value, line number) with a
 //     sink that records them;
 //   - the bytes and notes written when the decoder feeds the program's own
@@ -21,6 +22,7 @@
 #include "fuzz/fuzz_support.h"
 #include "runemap/decoder_testing.h"
 #include "runemap/output_tables.h"
+#include "runemap/mixed_reference.h"
 #include "runemap/table_sink.h"
 #include "runemap/utf7_reference.h"
 #include "runemap/utf8_reference.h"
@@ -80,10 +82,7 @@ inline void make_table_sets() {
 constexpr std::size_t read_sizes[16] = {1,  2,  3,   4,    5,    6,    7,    8,
                                         13, 64, 255, 1000, 4096, 8191, 8192, 100000};
 
-inline std::string describe(const DecodeCall& e) {
-  return (e.is_code_point ? "C(" : "B(") + std::to_string(e.value) + ")@" +
-         std::to_string(e.line);
-}
+inline std::string describe(const DecodeCall& e) { return call_text(e); }
 
 inline std::string printf_note(CodePoint c, std::uint32_t line) {
   char text[80];
@@ -107,7 +106,23 @@ struct ReferenceToText {
   }
   void byte(std::uint8_t b, std::uint32_t line) { put(b, line); }
   void code_point(std::uint32_t c, std::uint32_t line) { put(c, line); }
+  void stray_byte(std::uint8_t b, std::uint32_t c, std::uint32_t line) {
+    char text[80];
+    std::snprintf(text, sizeof text, "fuzz:%lu: byte 0x%02X not UTF-8, read as U+%04X\n",
+                  static_cast<unsigned long>(line), b, c);
+    notes += text;
+    put(c, line);
+  }
 };
+
+// The reference decoder of `enc` over the whole input.
+template <class Out>
+std::uint32_t reference_decode(InputEncoding enc, const std::uint8_t* data, std::size_t size,
+                               Out& out) {
+  if (enc == ENC_UTF7) return reference_utf7(data, size, out);
+  if (enc == ENC_MIXED) return reference_mixed(data, size, out);
+  return reference_utf8(data, size, out);
+}
 
 inline int fuzz_one(InputEncoding enc, const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -118,10 +133,8 @@ inline int fuzz_one(InputEncoding enc, const std::uint8_t* data, std::size_t siz
   const bool interactive = (control & 16) != 0;
   const unsigned which = ((control >> 5) & 3) % 3;
   TableSet& set = table_sets()[which];
-  auto reference = enc == ENC_UTF8 ? reference_utf8<ReferenceCalls> : reference_utf7<ReferenceCalls>;
-
   ReferenceCalls expected;
-  std::uint32_t expected_line = reference(data, size, expected);
+  std::uint32_t expected_line = reference_decode(enc, data, size, expected);
   std::uint32_t line = 0;
   std::vector<DecodeCall> recorded = decode_calls(MemoryInput(data, size, chunk), enc,
                                                   RECORDER_SETUPS[which], interactive, nullptr, &line);
@@ -135,10 +148,7 @@ inline int fuzz_one(InputEncoding enc, const std::uint8_t* data, std::size_t siz
   if (line != expected_line) fuzz_fail("line %u, reference %u", line, expected_line);
 
   ReferenceToText plain{set.defined, {}, {}};
-  if (enc == ENC_UTF8)
-    reference_utf8(data, size, plain);
-  else
-    reference_utf7(data, size, plain);
+  reference_decode(enc, data, size, plain);
   CapturedOutput out;
   MemoryInput input(data, size, chunk);
   InputBuffer in(input.source(interactive));

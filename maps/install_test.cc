@@ -70,15 +70,15 @@ TEST(Install, LaysOutProgramsMapsAndManualPages) {
   expect_manual_pages_and_docs(root + "/share");
 
   // Run from a directory without maps: the bare name is found in the
-  // installed map directory, which -v names as c:\runes\.
+  // installed map directory, which -v names.
   TempDir elsewhere;
   RunOptions options;
   options.cwd = elsewhere.path();
   options.stdin_bytes = "caf\xC3\xA9 \xE2\x94\x80\xE2\x94\x80 \xE2\x82\xAC\n";
   RunResult run = run_program(root + "/bin/runemap", {"-8", "-v", "-w", "-f", "cp437.map"}, options);
   EXPECT_EQ(visible(run.out), visible("caf\x82 \xC4\xC4 [U+20AC]\n"));
-  EXPECT_EQ(run.err,
-            "Begin c:\\runes\\cp437.map\nEnd c:\\runes\\cp437.map\n(stdin):1: U+20AC  8364\n");
+  const std::string cp437 = fs::canonical(root).string() + "/share/runemap/cp437.map";
+  EXPECT_EQ(run.err, "Begin " + cp437 + "\nEnd " + cp437 + "\n(stdin):1: U+20AC  8364\n");
   EXPECT_EQ(run.status, 0);
 
   RunResult form = run_program(root + "/bin/runeform", {"-8", "0x263A"});
@@ -104,7 +104,7 @@ TEST(Install, TheDebianPackageHoldsTheSameInstallation) {
   EXPECT_EQ(names_in(root + "/usr/share/runemap", ".map"), names_in(MAPS_SOURCE_DIR, ".map"));
   expect_manual_pages_and_docs(root + "/usr/share");
   RunResult control = run_program(DPKG_DEB_BIN, {"-f", deb, "Package", "Version"});
-  EXPECT_EQ(control.out, "Package: runemap\nVersion: 1.0\n");
+  EXPECT_EQ(control.out, "Package: runemap\nVersion: 1.1\n");
   // A new version needs its entry in packaging/changelog.
   const std::string version = run_program(DPKG_DEB_BIN, {"--field", deb, "Version"}).out;
   const std::string changelog = read_file(std::string(PACKAGING_SOURCE_DIR) + "/changelog");

@@ -233,8 +233,9 @@ TEST(CodePageMaps, BytesFallbacksAndLayering) {
        "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 caf\xC3\xA9 \xCE\xB1",
        "\xCC\xEE\xF1\xEA\xE2\xE0 cafe a"},
       {"-translit loads ascii.map from the map directory, not from here", {"-8", "-v", "-f", "koi8-r-translit.map"},
-       "\xC3\xA9", "e", "Begin c:\\runes\\koi8-r-translit.map\nBegin c:\\runes\\ascii.map\n"
-       "End c:\\runes\\ascii.map\nEnd c:\\runes\\koi8-r-translit.map\n", 0, {{"ascii.map", "0xE9 wrong\n"}}},
+       "\xC3\xA9", "e", "Begin " + built_map_dir() + "koi8-r-translit.map\nBegin " + built_map_dir() +
+       "ascii.map\nEnd " + built_map_dir() + "ascii.map\nEnd " + built_map_dir() + "koi8-r-translit.map\n", 0,
+       {{"ascii.map", "0xE9 wrong\n"}}},
       {"Latin-1 holds the C1 controls too", {"-8", "-w", "-f", "iso8859-1.map"}, "x\xC2\x85", "x\x85"},
   });
 }

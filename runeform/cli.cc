@@ -9,15 +9,30 @@
 
 namespace {
 
-[[noreturn]] void show_usage() {
-  ReportText usage;
+void add_usage(ReportText& usage) {
   usage.add(
       "\nThis is runeform, version 1.0\n\n"
       "Usage: %s [-7|-8] [number...]\n\n"
       " -7: utf-7 only\n"
       " -8: utf-8 only\n\n",
       program_name);
+}
+
+[[noreturn]] void show_usage() {
+  ReportText usage;
+  add_usage(usage);
   usage.finish(1);
+}
+
+// --help and --version, recognised as the first argument only: the usage
+// text, or the name and version, on standard output.
+void answer_help_or_version(const char* arg) {
+  if (std::strcmp(arg, "--help") == 0) {
+    ReportText usage;
+    add_usage(usage);
+    answer_and_exit(usage.text());
+  }
+  if (std::strcmp(arg, "--version") == 0) answer_and_exit("runeform " RUNEMAP_VERSION "\n");
 }
 
 }  // namespace
@@ -27,6 +42,7 @@ int runeform_run(int argc, char** argv) {
   bool want_utf8 = true;
   // Options come only before the first number; after that every argument
   // is a number, "-7" included.
+  if (argc > 1) answer_help_or_version(argv[1]);
   int first = 1;
   for (; first < argc; ++first) {
     if (std::strcmp(argv[first], "-7") == 0) {

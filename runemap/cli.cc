@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "common/diag.h"
 #include "common/output.h"
@@ -18,8 +19,10 @@
 #include "runemap/output_tables.h"
 #include "runemap/tables.h"
 
-void show_usage() {
-  ReportText usage;
+namespace {
+
+// The usage text, with the program's name.
+void add_usage(ReportText& usage) {
   usage.add(
       "\nThis is runemap, version 1.0\n\n"
       "Usage: %s -7|-8 [-f mapfile] [-v] [-w] [infile]\n\n"
@@ -30,27 +33,44 @@ void show_usage() {
       "  -v : Verbose\n"
       "  -w : Warning messages\n\n",
       program_name);
+}
+
+}  // namespace
+
+void show_usage() {
+  ReportText usage;
+  add_usage(usage);
   usage.finish(1);
 }
 
 namespace {
+
+[[noreturn]] void show_help() {
+  ReportText usage;
+  add_usage(usage);
+  answer_and_exit(usage.text());
+}
 
 bool is_character_device(int fd) {
   struct stat st;
   return fstat(fd, &st) == 0 && S_ISCHR(st.st_mode);
 }
 
+bool is_stdin_name(const char* arg) { return std::strcmp(arg, "-") == 0; }
+
 // Options act as they are read, left to right; the first argument that does
-// not begin with '-' (an empty one included) ends them. Returns the index of
-// the first positional argument.
+// not begin with '-' (an empty one included), or a lone '-', ends them.
+// Returns the index of the first positional argument.
 int read_options(int argc, char** argv, Options& options, Tables& tables) {
   int i = 1;
-  for (; i < argc && argv[i][0] == '-'; ++i) {
+  for (; i < argc && argv[i][0] == '-' && !is_stdin_name(argv[i]); ++i) {
     const char* arg = argv[i];
     if (std::strcmp(arg, "-7") == 0) {
       options.encoding = ENC_UTF7;
     } else if (std::strcmp(arg, "-8") == 0) {
       options.encoding = ENC_UTF8;
+    } else if (std::strcmp(arg, "-m") == 0) {
+      options.encoding = ENC_MIXED;
     } else if (arg[1] == 'f') {
       const char* name = arg + 2;
       if (*name == '\0') {
@@ -62,15 +82,48 @@ int read_options(int argc, char** argv, Options& options, Tables& tables) {
       options.verbose = true;
     } else if (std::strcmp(arg, "-w") == 0) {
       options.warnings = true;
+    } else if (std::strcmp(arg, "-s") == 0) {
+      options.summary = true;
+    } else if (std::strcmp(arg, "-e") == 0) {
+      options.exit_status = true;
     } else if (std::strcmp(arg, "-l") == 0) {
       list_maps(installed_map_dir());  // a listing: the run ends here
-      output_flush();
-      std::exit(0);
+      output_finish(0);
+    } else if (std::strcmp(arg, "--help") == 0) {
+      show_help();
+    } else if (std::strcmp(arg, "--version") == 0) {
+      answer_and_exit("runemap " RUNEMAP_VERSION "\n");
     } else {
       show_usage();
     }
   }
   return i;
+}
+
+// The inputs named after the options, checked before any is read: after
+// the first, a name that begins with '-' (but '-' itself) is a misplaced
+// option; standard input must not be a terminal or another device when it
+// is read, named as '-' or because no input is named.
+void check_inputs(char** names, int count) {
+  bool reads_stdin = count == 0;
+  for (int k = 0; k < count; ++k) {
+    if (is_stdin_name(names[k])) reads_stdin = true;
+    else if (k > 0 && names[k][0] == '-') show_usage();
+  }
+  if (reads_stdin && is_character_device(STDIN_FILENO)) show_usage();
+}
+
+// Opens the input `name` ('-' for standard input); sets *shown to the name
+// that note lines give it.
+int open_input(const char* name, const char** shown) {
+  if (is_stdin_name(name)) {
+    *shown = "(stdin)";
+    return STDIN_FILENO;
+  }
+  *shown = name;
+  int fd = ::open(name, O_RDONLY);
+  if (fd < 0) fatal("Opening file \"%s\": %s\n", name, std::strerror(errno));
+  return fd;
 }
 
 }  // namespace
@@ -81,27 +134,27 @@ int runemap_run(int argc, char** argv) {
   install_defaults(tables);
   int first = read_options(argc, argv, options, tables);
   // Large (a pointer per page): kept off the stack.
-  auto frozen = std::make_unique<OutputTables>(std::move(tables), options.warnings);
+  auto frozen = std::make_unique<OutputTables>(std::move(tables), options.notes());
 
-  int input = STDIN_FILENO;
-  const char* input_name = "(stdin)";
-  switch (argc - first) {
-    case 0:
-      if (is_character_device(STDIN_FILENO)) show_usage();
-      break;
-    case 1:
-      input_name = argv[first];
-      input = ::open(input_name, O_RDONLY);
-      if (input < 0) fatal("Opening file \"%s\": %s\n", input_name, std::strerror(errno));
-      break;
-    default:
-      show_usage();
-  }
-  if (options.encoding == ENC_NONE) fatal("Missing option '-7' or '-8'");
+  check_inputs(argv + first, argc - first);
+  std::vector<const char*> inputs(argv + first, argv + argc);
+  if (inputs.empty()) inputs.push_back("-");
 
   // Bytes pass untranslated in both directions: there is no text mode here.
-  convert(input, input_name, options.encoding, *frozen);
-  if (input != STDIN_FILENO) ::close(input);
+  UnmappedTally tally;
+  UnmappedTally* counted = options.summary || options.exit_status ? &tally : nullptr;
+  for (const char* name : inputs) {
+    const char* shown;
+    int input = open_input(name, &shown);
+    // After the first input is opened: a missing file is reported first.
+    if (options.encoding == ENC_NONE) fatal("Missing option '-7' or '-8'");
+    convert(input, shown, options, *frozen, counted);
+    if (input != STDIN_FILENO) ::close(input);
+  }
   output_flush();
-  return 0;
+  if (options.summary) {
+    write_unmapped_summary(tally);
+    notes_flush();
+  }
+  return options.exit_status && !tally.entries.empty() ? 3 : 0;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runemap/decoder_testing.h"
+#include "runemap/mixed_reference.h"
 #include "runemap/utf7_reference.h"
 #include "runemap/utf8_reference.h"
 
@@ -98,6 +99,37 @@ TEST(Utf7Decoder, RunsEscapesAndPassThrough) {
   });
 }
 
+TEST(MixedDecoder, WellFormedUtf8AndStrayBytes) {
+  using namespace std::string_literals;
+  check(ENC_MIXED, {
+      {"", ""},
+      {"A\xC3\xA9\n", "B(41)@1 C(E9)@1 B(A)@2"},
+      {"M\xFCller", "B(4D)@1 S(FC=FC)@1 B(6C)@1 B(6C)@1 B(65)@1 B(72)@1"},
+      {"\x80\x81\x8D\x8F\x90\x9D\x9F\xA0",
+       "S(80=20AC)@1 S(81=81)@1 S(8D=8D)@1 S(8F=8F)@1 S(90=90)@1 S(9D=9D)@1 S(9F=178)@1 S(A0=A0)@1"},
+      {"\x00\x7F"s, "B(0)@1 B(7F)@1"},
+      {"\xC2\x80\xDF\xBF", "C(80)@1 C(7FF)@1"},
+      {"\xE0\xA0\x80\xEF\xBF\xBF", "C(800)@1 C(FFFF)@1"},
+      {"\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", "C(10000)@1 C(10FFFF)@1"},
+      {"\xED\x9F\xBF\xEE\x80\x80", "C(D7FF)@1 C(E000)@1"},
+      // Overlong forms, surrogates, values above 10FFFF: every byte stray.
+      {"\xC0\x80\xC1\xBF", "S(C0=C0)@1 S(80=20AC)@1 S(C1=C1)@1 S(BF=BF)@1"},
+      {"\xE0\x9F\xBF", "S(E0=E0)@1 S(9F=178)@1 S(BF=BF)@1"},
+      {"\xED\xA0\x80", "S(ED=ED)@1 S(A0=A0)@1 S(80=20AC)@1"},
+      {"\xF0\x8F\xBF\xBF", "S(F0=F0)@1 S(8F=8F)@1 S(BF=BF)@1 S(BF=BF)@1"},
+      {"\xF4\x90\x80\x80", "S(F4=F4)@1 S(90=90)@1 S(80=20AC)@1 S(80=20AC)@1"},
+      {"\xF5\x80\xF8\x88\xFF", "S(F5=F5)@1 S(80=20AC)@1 S(F8=F8)@1 S(88=2C6)@1 S(FF=FF)@1"},
+      // A sequence that breaks off: its bytes stray, the breaking byte is read anew.
+      {"\xE2\x82\x41", "S(E2=E2)@1 S(82=201A)@1 B(41)@1"},
+      {"\xE2\x82\xC3\xA9", "S(E2=E2)@1 S(82=201A)@1 C(E9)@1"},
+      {"\xF0\x9F\x98\n", "S(F0=F0)@1 S(9F=178)@1 S(98=2DC)@1 B(A)@2"},
+      {"\xC3\n\xA9", "S(C3=C3)@1 B(A)@2 S(A9=A9)@2"},
+      {"\xC3", "S(C3=C3)@1"},
+      {"\xF0\x9F\x98", "S(F0=F0)@1 S(9F=178)@1 S(98=2DC)@1"},
+      {"\xC3\xC3\xA9", "S(C3=C3)@1 C(E9)@1"},
+  });
+}
+
 // Holds a decoder against its reference over many inputs, with one input
 // buffer for all of them.
 class Differential {
@@ -109,8 +141,9 @@ class Differential {
   std::string disagreement(const std::string& bytes, std::size_t chunk, RecorderSetup setup) {
     ReferenceCalls expected;
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    std::uint32_t expected_line = enc_ == ENC_UTF7 ? reference_utf7(data, bytes.size(), expected)
-                                                   : reference_utf8(data, bytes.size(), expected);
+    std::uint32_t expected_line = enc_ == ENC_UTF7    ? reference_utf7(data, bytes.size(), expected)
+                                  : enc_ == ENC_MIXED ? reference_mixed(data, bytes.size(), expected)
+                                                      : reference_utf8(data, bytes.size(), expected);
     MemoryInput input(bytes, chunk);
     in_.restart(input.source());
     CallRecorder sink(setup);
@@ -162,12 +195,20 @@ TEST(Utf7Decoder, EveryShortInputAgreesWithTheReference) {
   EXPECT_EQ(check_every_input(ENC_UTF7, "+-A/0\nx\xE9", 7), 0);
 }
 
+TEST(MixedDecoder, EveryShortInputAgreesWithTheReference) {
+  // ASCII, a newline, continuation bytes at the edges of the second-byte
+  // ranges, a two-byte lead, the leads with narrow second bytes, a lead
+  // that begins nothing.
+  EXPECT_EQ(check_every_input(ENC_MIXED, "A\n\x80\x90\xA0\xC2\xE0\xED\xF0\xF4\xC1", 6), 0);
+}
+
 std::string random_input(std::mt19937& random, std::size_t length) {
   static const char* pieces[] = {
       "the quick brown fox ", "\n", "\r\n", "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80",
       "\xC2\xA0", "\xC3\n", "+", "+-", "+AGE-", "+ZeVnLIqe", "-", "\x7F", "\x01", "\t",
       "\xC3", "\xE2\x82", "\x80", "\xFF", "\xF8\x88\x80\x80\x80", "\xFC\xBF\xBF\xBF\xBF\xBF",
-      "AAAAAAAAAAAAAAAAAAAAAAA", "+2D3eAA", "\xE4\xB8\xAD\xE6\x96\x87"};
+      "AAAAAAAAAAAAAAAAAAAAAAA", "+2D3eAA", "\xE4\xB8\xAD\xE6\x96\x87", "M\xFCller",
+      "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE0\x9F\xBF", "\xF0\x90\x80", "\x93quoted\x94"};
   std::string s;
   while (s.size() < length) {
     switch (random() % 4) {
@@ -181,7 +222,7 @@ std::string random_input(std::mt19937& random, std::size_t length) {
 
 TEST(Decoders, RandomLongInputsAgreeWithTheReferenceAcrossRefills) {
   std::mt19937 random(20261212);
-  for (InputEncoding enc : {ENC_UTF8, ENC_UTF7}) {
+  for (InputEncoding enc : {ENC_UTF8, ENC_UTF7, ENC_MIXED}) {
     Differential differential(enc);
     for (int round = 0; round < 24; ++round) {
       std::size_t length = round < 12 ? random() % 2000 : INPUT_READ_SIZE + random() % 70000;
@@ -218,7 +259,7 @@ TEST(Decoders, EndOfInputOnATerminalIsFinal) {
       return static_cast<long>(r.size());
     }
   };
-  for (InputEncoding enc : {ENC_UTF8, ENC_UTF7}) {
+  for (InputEncoding enc : {ENC_UTF8, ENC_UTF7, ENC_MIXED}) {
     Typed typed{{"abc", "", "more\n"}};
     InputBuffer in({Typed::read, &typed, true});
     CallRecorder sink;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "runemap/input_buffer.h"
+#include "runemap/mixed_decoder.h"
 #include "runemap/runemap.h"
 #include "runemap/utf7_decoder.h"
 #include "runemap/utf8_decoder.h"
@@ -50,29 +51,31 @@ struct MemoryInput {
   }
 };
 
-// One call of a decoder: B(xx) for a byte, C(xx) for a code point.
+// One call of a decoder: B(xx) for a byte, C(xx) for a code point, and
+// S(xx=yy) for a stray byte xx that stands for the code point yy.
 struct DecodeCall {
   bool is_code_point;
   std::uint32_t value;
   std::uint32_t line;  // the line number at the time of the call
+  int stray = -1;      // a stray byte: the byte (value is its code point)
   bool operator==(const DecodeCall&) const = default;
 };
 
-// How test failures show a call.
-inline void PrintTo(const DecodeCall& c, std::ostream* os) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%c(%X)@%u", c.is_code_point ? 'C' : 'B', c.value, c.line);
-  *os << text;
+inline std::string call_text(const DecodeCall& c) {
+  char text[48];
+  if (c.stray >= 0)
+    std::snprintf(text, sizeof text, "S(%X=%X)@%u", static_cast<unsigned>(c.stray), c.value, c.line);
+  else
+    std::snprintf(text, sizeof text, "%c(%X)@%u", c.is_code_point ? 'C' : 'B', c.value, c.line);
+  return text;
 }
+
+// How test failures show a call.
+inline void PrintTo(const DecodeCall& c, std::ostream* os) { *os << call_text(c); }
 
 inline std::string to_string(const std::vector<DecodeCall>& calls) {
   std::string text;
-  for (const DecodeCall& c : calls) {
-    char one[40];
-    std::snprintf(one, sizeof one, "%s%c(%X)@%u", text.empty() ? "" : " ",
-                  c.is_code_point ? 'C' : 'B', c.value, c.line);
-    text += one;
-  }
+  for (const DecodeCall& c : calls) text += (text.empty() ? "" : " ") + call_text(c);
   return text;
 }
 
@@ -126,6 +129,7 @@ struct CallRecorder {
     calls.push_back({false, b, line});
   }
   void code_point(CodePoint c) { calls.push_back({true, c, line}); }
+  void stray_byte(unsigned char b, CodePoint c) { calls.push_back({true, c, line, b}); }
   PlainSet plain(bool utf7) const {
     return utf7 ? PlainSet{plain_utf7, nullptr, printable, true}
                 : PlainSet{plain_utf8, latin1, printable, false};
@@ -176,6 +180,8 @@ template <class Sink>
 void decode(InputBuffer& in, InputEncoding enc, Sink& sink) {
   if (enc == ENC_UTF7)
     decode_utf7(in, sink);
+  else if (enc == ENC_MIXED)
+    decode_mixed(in, sink);
   else
     decode_utf8(in, sink);
 }
@@ -198,4 +204,7 @@ struct ReferenceCalls {
   std::vector<DecodeCall> calls;
   void byte(std::uint8_t b, std::uint32_t line) { calls.push_back({false, b, line}); }
   void code_point(std::uint32_t c, std::uint32_t line) { calls.push_back({true, c, line}); }
+  void stray_byte(std::uint8_t b, std::uint32_t c, std::uint32_t line) {
+    calls.push_back({true, c, line, b});
+  }
 };

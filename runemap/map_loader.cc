@@ -14,13 +14,20 @@
 
 namespace {
 
-std::FILE* open_as_written_or_native(const char* name) {
-  std::FILE* stream = std::fopen(name, "r");
-  if (stream != nullptr || std::strchr(name, '\\') == nullptr) return stream;
-  return std::fopen(native_map_path(name).c_str(), "r");
-}
+std::FILE* open_for_reading(const char* name) { return std::fopen(name, "r"); }
 
-MapOpener map_opener = open_as_written_or_native;
+MapOpener map_opener = open_for_reading;
+
+// Opens `name` as written and then, for a name with a backslash, as its
+// native path; *opened is the name tried last, which reports and traces
+// give.
+std::FILE* open_as_written_or_native(const std::string& name, std::string* opened) {
+  *opened = name;
+  std::FILE* stream = map_opener(name.c_str());
+  if (stream != nullptr || name.find('\\') == std::string::npos) return stream;
+  *opened = native_map_path(name.c_str());
+  return map_opener(opened->c_str());
+}
 
 // One map file being read: its current line, with `pos` on the next
 // character to read. A line is done with (texts copied by the tables, an
@@ -122,13 +129,15 @@ void read_range_line(MapReader& r, Tables& tables) {
 
 MapOpener set_map_opener(MapOpener opener) {
   MapOpener previous = map_opener;
-  map_opener = opener ? opener : open_as_written_or_native;
+  map_opener = opener ? opener : open_for_reading;
   return previous;
 }
 
 const char* file_name_part(const char* path) {
-  const char* slash = std::strrchr(path, '\\');
-  return slash ? slash + 1 : path;
+  const char* part = path;
+  for (const char* p = path; *p; ++p)
+    if (*p == '\\' || *p == '/') part = p + 1;
+  return part;
 }
 
 std::string directory_part(const std::string& path) {
@@ -148,11 +157,15 @@ void trace(const char* what, const std::string& file) {
 void load_map_file(Tables& tables, const char* path, const char* default_dir, int depth,
                    bool verbose) {
   if (depth > MAX_MAP_DEPTH) fatal("File \"%s\": nesting too deep", path);
-  std::string file = path;
-  std::FILE* stream = map_opener(path);
+  if (*path == '\0') fatal("Opening file \"\": empty map file name\n");
+  // A bare name is looked for as written, in the include directory, and
+  // then in the map directory.
+  std::string file;
+  std::FILE* stream = open_as_written_or_native(path, &file);
   if (stream == nullptr && file_name_part(path) == path) {
-    file = std::string(default_dir) + path;
-    stream = map_opener(file.c_str());
+    stream = open_as_written_or_native(std::string(default_dir) + path, &file);
+    if (stream == nullptr && std::strcmp(default_dir, DEFAULT_MAP_DIR) != 0)
+      stream = open_as_written_or_native(std::string(DEFAULT_MAP_DIR) + path, &file);
   }
   if (stream == nullptr) fatal("Opening file \"%s\": %s\n", file.c_str(), std::strerror(errno));
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(stream, std::fclose);

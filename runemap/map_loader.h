@@ -7,9 +7,12 @@
 //   I greek.map                    include line: load another map file
 //
 // Lines are read in pieces of at most 2047 bytes; a line ends at its first
-// NUL. Names use the backslash as directory separator; a bare name that
-// cannot be opened is looked for in the include directory (the default
-// "c:\runes\" for files named on the command line).
+// NUL. Names use the backslash or '/' as directory separator; a name with a
+// backslash that cannot be opened as written is opened as its native path
+// (map_path.h). A bare name (no separator) that cannot be opened is looked
+// for in the include directory (beside the including file, or "c:\runes\"
+// for files named on the command line) and then in the map directory.
+// Reports and the -v trace name the file as it was opened (or last tried).
 #pragma once
 
 #include <cstdio>
@@ -27,13 +30,13 @@ constexpr std::size_t MAX_MAP_LINE = 2047;
 void load_map_file(Tables& tables, const char* path, const char* default_dir, int depth,
                    bool verbose);
 
-// How the loader opens a map file by name: a stream, or null with errno set.
-// The default opens the name as written and then, for a name with a
-// backslash, as the native path that native_map_path gives.
+// How the loader opens one map file name: a stream, or null with errno set.
+// The default opens the name as it is.
 using MapOpener = std::FILE* (*)(const char* name);
 MapOpener set_map_opener(MapOpener opener);
 
-// The file name part of a path: what follows its last backslash.
+// The file name part of a path: what follows its last backslash or '/'.
 const char* file_name_part(const char* path);
-// The path up to and including its last backslash, or "" when it has none.
+// The path up to and including its last backslash or '/', or "" when it
+// has none.
 std::string directory_part(const std::string& path);

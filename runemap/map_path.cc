@@ -12,8 +12,10 @@ std::string installed_map_dir() {
     ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0) return std::string(RUNEMAP_INSTALL_MAP_DIR "/");
     std::string path(exe, static_cast<std::size_t>(n));
-    path.erase(path.rfind('/') + 1);  // the bin/ directory, with its '/'
-    return path + "../share/runemap/";
+    // The program's path is resolved: bin/.. is bin's parent.
+    path.erase(path.rfind('/'));  // the bin directory
+    path.erase(path.rfind('/') + 1);
+    return path + "share/runemap/";
   }();
   return dir;
 }

@@ -4,7 +4,8 @@
 // 16-byte copy.
 //
 //   entry.info < 16        the text is entry.text[0 .. info), no note
-//   entry.info & ENTRY_NOTE    write a note line first (-w only)
+//   entry.info & ENTRY_NOTE    no mapping of its own: the sink notes it
+//                          first (only with -w, -s or -e)
 //   entry.info & ENTRY_LONG    the text is elsewhere: entry.text holds the
 //                          index of a LongOutput (a text over 15 bytes, or
 //                          a template applied each time)
@@ -50,7 +51,7 @@ struct LongOutput {
 
 class OutputTables {
  public:
-  // `notes`: whether characters without a mapping are noted (-w).
+  // `notes`: whether characters without a mapping are noted (-w, -s, -e).
   OutputTables(Tables tables, bool notes);
   OutputTables(const OutputTables&) = delete;
   OutputTables& operator=(const OutputTables&) = delete;

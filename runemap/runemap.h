@@ -6,13 +6,19 @@
 
 constexpr CodePoint MAX_CODE_POINT = 0x7FFFFFFF;
 
-enum InputEncoding : int { ENC_NONE = 0, ENC_UTF7 = 1, ENC_UTF8 = 2 };
+// ENC_MIXED (-m): well-formed UTF-8, every other byte read as Windows-1252.
+enum InputEncoding : int { ENC_NONE = 0, ENC_UTF7 = 1, ENC_UTF8 = 2, ENC_MIXED = 3 };
 
 // What the command line asks for, handed down to the loader and the run.
 struct Options {
   InputEncoding encoding = ENC_NONE;
   bool verbose = false;   // -v: trace map files as they are loaded
   bool warnings = false;  // -w: a note line for each character without a mapping
+  bool summary = false;   // -s: at the end, a line for each such character
+  bool exit_status = false;  // -e: status 3 when there was such a character
+
+  // Whether the characters without a mapping are looked out for at all.
+  bool notes() const { return warnings || summary || exit_status; }
 };
 
 // Where a definition comes from, for reports: a map file and a line (file

@@ -1,7 +1,9 @@
 #include "runemap/table_sink.h"
 
-TableSink::TableSink(OutputTables& tables, const char* input_name)
-    : tables_(tables), note_prefix_(std::string(input_name) + ":") {}
+TableSink::TableSink(OutputTables& tables, const char* input_name, bool note_lines,
+                     UnmappedTally* tally)
+    : tables_(tables), note_prefix_(std::string(input_name) + ":"), note_lines_(note_lines),
+      tally_(tally) {}
 
 void TableSink::put_entry(const OutputEntry& e, CodePoint c) {
   if (e.info & ENTRY_NOTE) note(c);
@@ -28,21 +30,109 @@ char* decimal_before(char* end, unsigned long value, int width) {
   return p;
 }
 
+// `digits` upper-case hexadecimal digits of `value`, ending before `end`.
+char* hex_before(char* end, unsigned long value, int digits) {
+  char* p = end;
+  for (int k = 0; k < digits; ++k) *--p = "0123456789ABCDEF"[(value >> (4 * k)) & 15];
+  return p;
+}
+
+// " U+%04X %5u", or " U+%08lX %10lu" from 0x10000 up, ending before `end`.
+char* code_point_before(char* end, CodePoint c) {
+  bool wide = c >= 0x10000;
+  char* p = decimal_before(end, c, wide ? 10 : 5);
+  *--p = ' ';
+  p = hex_before(p, c, wide ? 8 : 4);  // wide values have at most 8 digits
+  p -= 3;
+  std::memcpy(p, " U+", 3);
+  return p;
+}
+
+// "<line>:" followed by `text`, ending before `end`.
+char* line_before(char* end, std::uint32_t line) {
+  char* p = end;
+  *--p = ':';
+  return decimal_before(p, line, 1);
+}
+
 }  // namespace
 
 // "<name>:<line>: U+%04X %5u\n", or "U+%08lX %10lu" from 0x10000 up.
 void TableSink::note(CodePoint c) {
-  char tail[64];
+  if (note_lines_) {
+    char tail[64];
+    char* end = tail + sizeof tail;
+    *--end = '\n';
+    char* p = line_before(code_point_before(end, c), line);
+    notes_write(note_prefix_.data(), note_prefix_.size());
+    notes_write(p, static_cast<std::size_t>(end + 1 - p));
+  }
+  if (tally_) tally_->add(c, note_prefix_, line);
+}
+
+// "<name>:<line>: byte 0xXX not UTF-8, read as U+%04X\n".
+void TableSink::stray_note(unsigned char b, CodePoint c) {
+  char tail[80];
   char* end = tail + sizeof tail;
   *--end = '\n';
-  bool wide = c >= 0x10000;
-  char* p = decimal_before(end, c, wide ? 10 : 5);
-  *--p = ' ';
-  int hex_digits = wide ? 8 : 4;  // wide values have at most 8
-  for (int k = 0; k < hex_digits; ++k) *--p = "0123456789ABCDEF"[(c >> (4 * k)) & 15];
-  p -= 4;
-  std::memcpy(p, ": U+", 4);
-  p = decimal_before(p, line, 1);
+  char* p = hex_before(end, c, 4);
+  constexpr char read_as[] = " not UTF-8, read as U+";
+  p -= sizeof read_as - 1;
+  std::memcpy(p, read_as, sizeof read_as - 1);
+  p = hex_before(p, b, 2);
+  p -= 8;
+  std::memcpy(p, " byte 0x", 8);
+  p = line_before(p, line);
   notes_write(note_prefix_.data(), note_prefix_.size());
   notes_write(p, static_cast<std::size_t>(end + 1 - p));
+}
+
+void UnmappedTally::add(CodePoint c, const std::string& input_prefix, std::uint32_t line) {
+  auto [at, first] = index.try_emplace(c, entries.size());
+  if (first)
+    entries.push_back({input_prefix + std::to_string(line) + ":", c, 1});
+  else
+    ++entries[at->second].count;
+}
+
+namespace {
+
+// Whether the summary shows the character itself: not a control, not a
+// surrogate, not above 10FFFF.
+bool shown(CodePoint c) {
+  return !(c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF);
+}
+
+// The UTF-8 form of a value up to 10FFFF, ending before `end`.
+char* utf8_before(char* end, CodePoint c) {
+  char* p = end;
+  if (c < 0x80) {
+    *--p = static_cast<char>(c);
+    return p;
+  }
+  const int continuations = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+  for (int k = 0; k < continuations; ++k, c >>= 6) *--p = static_cast<char>(0x80 | (c & 0x3F));
+  constexpr unsigned char LEAD_MARK[4] = {0, 0xC0, 0xE0, 0xF0};
+  *--p = static_cast<char>(LEAD_MARK[continuations] | c);
+  return p;
+}
+
+}  // namespace
+
+void write_unmapped_summary(const UnmappedTally& tally) {
+  for (const UnmappedTally::Entry& e : tally.entries) {
+    char tail[80];
+    char* end = tail + sizeof tail;
+    *--end = '\n';
+    char* p = end;
+    if (shown(e.code_point)) {
+      p = utf8_before(p, e.code_point);
+      *--p = '\t';
+    }
+    p = decimal_before(p, e.count, 1);
+    *--p = '\t';
+    p = code_point_before(p, e.code_point);
+    notes_write(e.where.data(), e.where.size());
+    notes_write(p, static_cast<std::size_t>(end + 1 - p));
+  }
 }

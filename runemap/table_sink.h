@@ -1,6 +1,7 @@
 // Where the decoders' characters go in the program: through the frozen
-// output tables into the output buffer, with a note line for each
-// character that has no mapping of its own (-w). The sink counts the lines:
+// output tables into the output buffer. A character that has no mapping of
+// its own (its entry carries ENTRY_NOTE) gets a note line (-w) and is
+// counted in the run's UnmappedTally (-s, -e). The sink counts the lines:
 // every newline byte handed on as itself adds one before it is written.
 //
 // The decoders hand it characters one at a time (byte, code_point) and, in
@@ -14,14 +15,40 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "common/output.h"
 #include "runemap/plain_run.h"
 #include "runemap/output_tables.h"
 
+// The characters without a mapping of their own, over all inputs of a run:
+// each distinct code point once, in order of first appearance, with where
+// it first appeared and how often it came.
+struct UnmappedTally {
+  struct Entry {
+    std::string where;  // "<input>:<line>:"
+    CodePoint code_point;
+    unsigned long count;
+  };
+  std::vector<Entry> entries;
+  std::unordered_map<CodePoint, std::size_t> index;  // into entries
+
+  void add(CodePoint c, const std::string& input_prefix, std::uint32_t line);
+};
+
+// The summary (-s) on standard error, one line per entry:
+// "<input>:<line>: U+XXXX decimal\t<count>[\t<the character>]"; the first
+// part is the character's first note line, the character is written as
+// UTF-8 unless it is a control, a surrogate or above 10FFFF.
+void write_unmapped_summary(const UnmappedTally& tally);
+
 class TableSink {
  public:
-  TableSink(OutputTables& tables, const char* input_name);
+  // `note_lines`: a note line for each character without a mapping (-w);
+  // `tally`, unless null, counts them.
+  TableSink(OutputTables& tables, const char* input_name, bool note_lines = true,
+            UnmappedTally* tally = nullptr);
 
   std::uint32_t line = 1;
 
@@ -30,6 +57,12 @@ class TableSink {
     put(b);
   }
   void code_point(CodePoint c) { put(c); }
+  // `b` was not part of well-formed UTF-8 and stands for `c` (-m): a note
+  // line of its own with -w, then `c` goes through the tables.
+  void stray_byte(unsigned char b, CodePoint c) {
+    if (note_lines_) stray_note(b, c);
+    put(c);
+  }
   PlainSet plain(bool utf7) const { return tables_.plain(utf7); }
   void flush() { output_flush(); }
 
@@ -97,7 +130,10 @@ class TableSink {
   void put_entry(const OutputEntry& e, CodePoint c);
   void put_unpaged(CodePoint c);
   void note(CodePoint c);
+  void stray_note(unsigned char b, CodePoint c);
 
   OutputTables& tables_;
   std::string note_prefix_;  // the input's name and ':'
+  bool note_lines_;
+  UnmappedTally* tally_;
 };

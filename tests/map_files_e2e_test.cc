@@ -169,13 +169,21 @@ TEST(MapFiles, OpeningAndReadingFailures) {
   EXPECT_EQ(r.err, report("Reading file \"d\": Is a directory\n"));
   EXPECT_EQ(r.status, 1);
   check_cases({
-      {"missing map names the default directory", {"-8", "-f", "nothere.map"}, "", "",
-       report("Opening file \"c:\\runes\\nothere.map\": No such file or directory\n"), 1},
-      {"a name with a backslash is tried only as written", {"-8", "-f", "sub\\x.map"}, "", "",
-       report("Opening file \"sub\\x.map\": No such file or directory\n"), 1},
+      {"missing map names the map directory", {"-8", "-f", "nothere.map"}, "", "",
+       report("Opening file \"" + built_map_dir() + "nothere.map\": No such file or directory\n"), 1},
+      {"a name with a backslash is tried only as written, and named in its native form",
+       {"-8", "-f", "sub\\x.map"}, "", "", report("Opening file \"sub/x.map\": No such file or directory\n"), 1},
+      {"so is a name with a slash", {"-8", "-f", "sub/x.map"}, "", "",
+       report("Opening file \"sub/x.map\": No such file or directory\n"), 1},
       {"included missing file", {"-8", "-fm.map"}, "", "",
-       report("Opening file \"c:\\runes\\gone.map\": No such file or directory\n"), 1,
+       report("Opening file \"" + built_map_dir() + "gone.map\": No such file or directory\n"), 1,
        {{"m.map", "I gone.map\n"}}},
+      {"an include missing beside its file too", {"-8", "-fsub/m.map"}, "", "",
+       report("Opening file \"" + built_map_dir() + "gone.map\": No such file or directory\n"), 1,
+       {{"sub/m.map", "I gone.map\n"}}},
+      {"an empty name", {"-8", "-f", ""}, "", "", report("Opening file \"\": empty map file name\n"), 1},
+      {"line reports name the file opened", {"-8", "-f", "maps\\bad.map"}, "", "",
+       report("Missing value in \"maps/bad.map\", line 1"), 1, {{"maps/bad.map", "x\n"}}},
   });
 }
 
@@ -211,26 +219,34 @@ TEST(MapFiles, IncludesNestAndTrace) {
       {"including file's count goes on", {"-8", "-fm.map"}, "", "", report("Missing value in \"m.map\", line 3"), 1,
        {{"m.map", "0x41 1\nI n.map\nx\n"}, {"n.map", "0x41 2\n\n\n"}}},
       {"an include beside the including file", {"-8", "-v", "-f", "maps\\top.map"}, "A", "s", 
-       "Begin maps\\top.map\nBegin maps\\sub.map\nEnd maps\\sub.map\nEnd maps\\top.map\n", 0,
+       "Begin maps/top.map\nBegin maps/sub.map\nEnd maps/sub.map\nEnd maps/top.map\n", 0,
        {{"maps/top.map", "I sub.map\n"}, {"maps/sub.map", "0x41 s\n"}}},
       {"a name in the current directory comes first", {"-8", "-v", "-f", "maps\\top.map"}, "A", "c", 
-       "Begin maps\\top.map\nBegin sub.map\nEnd sub.map\nEnd maps\\top.map\n", 0,
+       "Begin maps/top.map\nBegin sub.map\nEnd sub.map\nEnd maps/top.map\n", 0,
        {{"maps/top.map", "I sub.map\n"}, {"maps/sub.map", "0x41 s\n"}, {"sub.map", "0x41 c\n"}}},
       {"an include with a directory", {"-8", "-v", "-ftop.map"}, "A", "x",
-       "Begin top.map\nBegin sub\\x.map\nEnd sub\\x.map\nEnd top.map\n", 0,
+       "Begin top.map\nBegin sub/x.map\nEnd sub/x.map\nEnd top.map\n", 0,
        {{"top.map", "I sub\\x.map\n"}, {"sub/x.map", "0x41 x\n"}}},
+      {"'/' separates directories too: an include beside its file", {"-8", "-v", "-f", "sub/both.map"}, "A", "s",
+       "Begin sub/both.map\nBegin sub/my.map\nEnd sub/my.map\nEnd sub/both.map\n", 0,
+       {{"sub/both.map", "I my.map\n"}, {"sub/my.map", "0x41 s\n"}}},
   });
 }
 
 TEST(MapFiles, TheDefaultDirectoryIsTheInstalledMapDirectory) {
   // punct.map ships with the programs; the working directory has none.
+  const std::string punct = built_map_dir() + "punct.map";
   check_cases({
       {"bare name", {"-8", "-v", "-f", "punct.map"}, "\xE2\x80\x9Cok\xE2\x80\x9D", "\"ok\"",
-       "Begin c:\\runes\\punct.map\nEnd c:\\runes\\punct.map\n"},
-      {"written with the directory, any case", {"-8", "-f", "C:\\Runes\\punct.map"}, "\xE2\x82\xAC", "EUR"},
+       "Begin " + punct + "\nEnd " + punct + "\n"},
+      {"written with the directory, any case", {"-8", "-v", "-f", "C:\\Runes\\punct.map"}, "\xE2\x82\xAC", "EUR",
+       "Begin " + punct + "\nEnd " + punct + "\n"},
       {"included from a file in the current directory", {"-8", "-v", "-fm.map"}, "\xE2\x80\xA6", "...",
-       "Begin m.map\nBegin c:\\runes\\punct.map\nEnd c:\\runes\\punct.map\nEnd m.map\n", 0,
+       "Begin m.map\nBegin " + punct + "\nEnd " + punct + "\nEnd m.map\n", 0,
        {{"m.map", "I punct.map\n"}}},
+      {"included from a file in another directory", {"-8", "-v", "-fsub/mine.map"}, "\xE2\x80\xA6" "A", "...a",
+       "Begin sub/mine.map\nBegin " + punct + "\nEnd " + punct + "\nEnd sub/mine.map\n", 0,
+       {{"sub/mine.map", "I punct.map\n0x41 a\n"}}},
   });
 }
 

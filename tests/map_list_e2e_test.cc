@@ -59,7 +59,8 @@ TEST(ListOfMaps, OptionsBeforeItHaveActed) {
   options.cwd = dir.path();
   RunResult r = run_program(runemap, {"-f", "bad.map", "-l"}, options);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, report("Opening file \"c:\\runes\\bad.map\": No such file or directory\n"));
+  EXPECT_EQ(r.err, report("Opening file \"" + fs::canonical(dir.path()).string() +
+                          "/share/runemap/bad.map\": No such file or directory\n"));
   EXPECT_EQ(r.status, 1);
 }
 
@@ -68,7 +69,7 @@ TEST(ListOfMaps, AMissingMapDirectoryIsReported) {
   std::string runemap = install_copy(dir, {});
   RunResult r = run_program(runemap, {"-l"});
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, report("Reading directory \"" + dir.path() + "/bin/../share/runemap/\": "
+  EXPECT_EQ(r.err, report("Reading directory \"" + fs::canonical(dir.path()).string() + "/share/runemap/\": "
                           "No such file or directory\n"));
   EXPECT_EQ(r.status, 1);
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,13 @@ inline std::string report(const std::string& message) {
 inline std::string report_at(const std::string& file, int line, const std::string& message) {
   return "\nError runemap: in file \"" + file + "\", line " + std::to_string(line) + ": " +
          message + "\n\n";
+}
+
+// The map directory of the built program, as it names it: share/runemap/
+// beside its bin/ directory.
+inline std::string built_map_dir() {
+  return std::filesystem::canonical(RUNEMAP_BIN).parent_path().parent_path().string() +
+         "/share/runemap/";
 }
 
 inline RunResult run_runemap(const std::vector<std::string>& args, const std::string& input,

@@ -22,7 +22,6 @@ TEST(CommandLine, OptionsAndReports) {
   const std::string map = "0x41 a\n";
   check_cases({
       {"no encoding", {}, "x", "", report("Missing option '-7' or '-8'"), 1},
-      {"unknown option -", {"-8", "-"}, "x", "", kUsage, 1},
       {"unknown option --", {"--", "-8"}, "x", "", kUsage, 1},
       {"unknown option -V", {"-V"}, "x", "", kUsage, 1},
       {"unknown option -F", {"-8", "-F"}, "x", "", kUsage, 1},
@@ -45,8 +44,45 @@ TEST(CommandLine, OptionsAndReports) {
   });
 }
 
+TEST(CommandLine, HelpAndVersion) {
+  check_cases({
+      {"--help: the usage text on standard output", {"--help"}, "", kUsage},
+      {"--version", {"--version"}, "", "runemap 1.1\n"},
+      {"options before them have acted", {"-8", "-v", "-fm.map", "--version", "-X"}, "", "runemap 1.1\n",
+       "Begin m.map\nEnd m.map\n", 0, {{"m.map", "0x41 a\n"}}},
+      {"other long options are unknown", {"--verbose"}, "", "", kUsage, 1},
+      {"after the first input they are misplaced", {"-8", "in.txt", "--help"}, "", "", kUsage, 1,
+       {{"in.txt", "A"}}},
+  });
+}
+
+TEST(CommandLine, SeveralInputsAndStandardInput) {
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"a.txt", "a\x01\n\x01"}, {"b.txt", "b\n\nB\x01"}};
+  check_cases({
+      {"in order into one output; notes name each input, lines from 1", {"-8", "-w", "a.txt", "b.txt", "-", "a.txt"},
+       "\x01s", "a[U+0001]\n[U+0001]b\n\nB[U+0001][U+0001]sa[U+0001]\n[U+0001]",
+       "a.txt:1: U+0001     1\na.txt:2: U+0001     1\nb.txt:3: U+0001     1\n(stdin):1: U+0001     1\n"
+       "a.txt:1: U+0001     1\na.txt:2: U+0001     1\n", 0, files},
+      {"- alone is standard input", {"-8", "-"}, "x", "x"},
+      {"- twice: read to its end once", {"-8", "-", "-"}, "x", "x"},
+      {"a UTF-8 sequence ends with its file", {"-8", "c.txt", "d.txt"}, "", "x\xE2[U+0082]\xACy", "", 0,
+       {{"c.txt", "x\xE2\x82"}, {"d.txt", "\xACy"}}},
+      {"a UTF-7 run ends with its file", {"-7", "c.txt", "d.txt"}, "", "aAGE-", "", 0,
+       {{"c.txt", "+AGE"}, {"d.txt", "AGE-"}}},
+      {"an input that cannot be opened ends the run after the ones before it", {"-8", "a.txt", "nope.txt", "b.txt"},
+       "", "a[U+0001]\n[U+0001]", report("Opening file \"nope.txt\": No such file or directory\n"), 1, files},
+      {"the first input is opened before the encoding is missed", {"a.txt", "b.txt"}, "", "",
+       report("Missing option '-7' or '-8'"), 1, files},
+      {"an option after the first input is misplaced", {"-8", "a.txt", "b.txt", "-w"}, "", "", kUsage, 1, files},
+      {"-- stays unknown after an input", {"-8", "a.txt", "--"}, "", "", kUsage, 1, files},
+  });
+}
+
 TEST(CommandLine, CharacterDeviceOnStandardInputGivesUsage) {
-  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"-8"}}) {
+  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"-8"},
+                           std::vector<std::string>{"-8", "-"},
+                           std::vector<std::string>{"-8", "/dev/null", "-"}}) {
     RunOptions options;
     options.stdin_path = "/dev/null";
     RunResult r = run_program(RUNEMAP_BIN, args, options);
@@ -199,6 +235,47 @@ TEST(Warnings, NoteLinesNameInputLineAndValue) {
       {"-w anywhere among the options", {"-8", "-fm.map", "-w"}, "\xE2\x82\xAC\xE2\x80\x94",
        "EUR[U+2014]", "(stdin):1: U+2014  8212\n", 0, {{"m.map", "0x20AC EUR\n"}}},
       {"no note for mapped bytes", {"-8", "-w"}, "A\xC3\xA9\r\n", "A\xE9\r\n", ""},
+  });
+}
+
+TEST(Summary, OneLinePerCharacterWithoutAMappingInOrderOfFirstAppearance) {
+  check_cases({
+      {"where first, the note's value, how often, the character", {"-8", "-s", "in.txt", "-"},
+       "\xE2\x82\xAC\x01",
+       "[U+0001]\n[U+20AC][U+20AC][U+0001F600][U+0001]\n[U+20AC][U+0001]",
+       "in.txt:1: U+0001     1\t3\n"
+       "in.txt:2: U+20AC  8364\t3\t\xE2\x82\xAC\n"
+       "in.txt:2: U+0001F600     128512\t1\t\xF0\x9F\x98\x80\n", 0,
+       {{"in.txt", "\x01\n\xE2\x82\xAC\xE2\x82\xAC\xF0\x9F\x98\x80\x01\n"}}},
+      {"-w and -s: the notes, then the summary", {"-8", "-w", "-s"}, "\xCE\xB1\n\xCE\xB1",
+       "[U+03B1]\n[U+03B1]",
+       "(stdin):1: U+03B1   945\n(stdin):2: U+03B1   945\n(stdin):1: U+03B1   945\t2\t\xCE\xB1\n"},
+      {"controls, surrogates and values above 10FFFF are not shown", {"-8", "-s"},
+       "\xC2\x85\xED\xA0\x80\xF8\x88\x80\x80\x80\xF4\x8F\xBF\xBF\xEF\xBF\xBF",
+       "[U+0085][U+D800][U+00200000][U+0010FFFF][U+FFFF]",
+       "(stdin):1: U+0085   133\t1\n(stdin):1: U+D800 55296\t1\n"
+       "(stdin):1: U+00200000    2097152\t1\n(stdin):1: U+0010FFFF    1114111\t1\t\xF4\x8F\xBF\xBF\n"
+       "(stdin):1: U+FFFF 65535\t1\t\xEF\xBF\xBF\n"},
+      {"mapped characters are not listed", {"-8", "-s", "-fm.map"}, "\xE2\x82\xAC\xE2\x80\x94",
+       "EUR[U+2014]", "(stdin):1: U+2014  8212\t1\t\xE2\x80\x94\n", 0, {{"m.map", "0x20AC EUR\n"}}},
+      {"nothing without a mapping: no summary", {"-8", "-s"}, "plain \xC3\xA9", "plain \xE9"},
+  });
+}
+
+TEST(ExitStatus, ThreeWhenACharacterHadNoMappingOfItsOwn) {
+  check_cases({
+      {"-e: all of the output, then status 3", {"-8", "-e"}, "a\x01" "b", "a[U+0001]b", "", 3},
+      {"-e and nothing without a mapping", {"-8", "-e"}, "ab\xC3\xA9\n", "ab\xE9\n", "", 0},
+      {"a map that leaves nothing out", {"-8", "-e", "-fm.map"}, "\x01", "^A", "", 0, {{"m.map", "1 ^A\n"}}},
+      {"a skipped range writes nothing but is no mapping of its own", {"-8", "-e", "-fm.map"}, "a\xCC\x81",
+       "a", "", 3, {{"m.map", "D 0x300 0x36F #SKIP#\n"}}},
+      {"over all inputs", {"-8", "-e", "a.txt", "b.txt"}, "", "[U+0001]b", "", 3,
+       {{"a.txt", "\x01"}, {"b.txt", "b"}}},
+      {"a report wins over status 3", {"-8", "-e", "a.txt", "nope.txt"}, "", "[U+0001]",
+       report("Opening file \"nope.txt\": No such file or directory\n"), 1, {{"a.txt", "\x01"}}},
+      {"-e -s -w together", {"-e", "-s", "-w", "-8"}, "\x01", "[U+0001]",
+       "(stdin):1: U+0001     1\n(stdin):1: U+0001     1\t1\n", 3},
+      {"without -e the status stays 0", {"-8", "-s"}, "\x01", "[U+0001]", "(stdin):1: U+0001     1\t1\n"},
   });
 }
 

@@ -22,8 +22,9 @@ struct TerminalRun {
 };
 
 // Starts runemap with a new terminal as its standard input; with
-// `name_terminal` the terminal's own name is the input file argument too.
-TerminalRun start(bool name_terminal, const char* mode = "-8") {
+// `name_terminal` the terminal's own name is the input file argument too,
+// else `input` (if any) is.
+TerminalRun start(bool name_terminal, const char* mode = "-8", const char* input = nullptr) {
   int out[2], err[2];
   EXPECT_EQ(pipe(out), 0);
   EXPECT_EQ(pipe(err), 0);
@@ -32,7 +33,7 @@ TerminalRun start(bool name_terminal, const char* mode = "-8") {
   if (run.pid == 0) {
     dup2(out[1], 1);
     dup2(err[1], 2);
-    const char* name = name_terminal ? ttyname(0) : nullptr;
+    const char* name = name_terminal ? ttyname(0) : input;
     execl(RUNEMAP_BIN, RUNEMAP_BIN, mode, name, static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -99,11 +100,13 @@ TEST(Terminal, EndOfInputHalfwayThroughALineIsFinal) {
 }
 
 TEST(Terminal, ATerminalOnStandardInputIsNoInput) {
-  TerminalRun run = start(false);
-  std::string err = read_some(run.errors, 1000);
-  EXPECT_EQ(err.substr(0, 30), "\nThis is runemap, version 1.0\n");
-  EXPECT_EQ(read_some(run.output, 1), "");
-  EXPECT_EQ(finish(run), 1);
+  for (const char* input : {static_cast<const char*>(nullptr), "-"}) {
+    TerminalRun run = start(false, "-8", input);
+    std::string err = read_some(run.errors, 1000);
+    EXPECT_EQ(err.substr(0, 30), "\nThis is runemap, version 1.0\n") << (input ? input : "no input named");
+    EXPECT_EQ(read_some(run.output, 1), "");
+    EXPECT_EQ(finish(run), 1);
+  }
 }
 
 }  // namespace
