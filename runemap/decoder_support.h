@@ -1,11 +1,12 @@
-// What both decoders use in their inner loops: handing a character to the
-// sink's cursor, or to the sink itself when the cursor refuses it, and
-// copying plain runs through the cursor.
+// What the decoders share: their outer loop, and in their inner loops the
+// handing of a character to the sink's cursor, or to the sink itself when
+// the cursor refuses it, and the copying of plain runs through the cursor.
 #pragma once
 
 #include <cstddef>
 
 #include "common/codepoint.h"
+#include "runemap/input_buffer.h"
 
 // Inner-loop helpers stay inline whatever the optimisation level.
 #define RUNEMAP_INLINE inline __attribute__((always_inline))
@@ -36,4 +37,16 @@ RUNEMAP_INLINE std::size_t emit_plain_run(Sink& sink, Cursor& cursor, const unsi
     cursor = sink.cursor();
   }
   return k;
+}
+
+// The loop of every decoder: take all that the buffer holds without more
+// input (take_buffered(begin, end) returns where it stopped), then the one
+// token there that needs more input (take_one), refilling as needed.
+template <class Sink, class TakeBuffered, class TakeOne>
+void run_decoder(InputBuffer& in, Sink& sink, TakeBuffered take_buffered, TakeOne take_one) {
+  while (in.have(0, sink)) {
+    unsigned char* buffer = in.data();
+    in.pos = static_cast<std::size_t>(take_buffered(buffer + in.pos, buffer + in.end) - buffer);
+    if (in.pos != in.end) take_one();
+  }
 }

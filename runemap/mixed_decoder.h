@@ -138,10 +138,10 @@ void one_sequence(InputBuffer& in, Sink& sink) {
 template <class Sink>
 void decode_mixed(InputBuffer& in, Sink& sink) {
   const PlainSet plain = sink.plain(false);
-  while (in.have(0, sink)) {
-    unsigned char* buffer = in.data();
-    in.pos = static_cast<std::size_t>(
-        mixed::in_buffer(buffer + in.pos, buffer + in.end, plain, sink) - buffer);
-    if (in.pos != in.end) mixed::one_sequence(in, sink);
-  }
+  run_decoder(
+      in, sink,
+      [&](const unsigned char* p, const unsigned char* end) {
+        return mixed::in_buffer(p, end, plain, sink);
+      },
+      [&] { mixed::one_sequence(in, sink); });
 }

@@ -150,20 +150,19 @@ template <class Sink>
 void decode_utf7(InputBuffer& in, Sink& sink) {
   const PlainSet plain = sink.plain(true);
   utf7::State state;
-  while (in.have(0, sink)) {
-    unsigned char* buffer = in.data();
-    in.pos = static_cast<std::size_t>(
-        utf7::in_buffer(buffer + in.pos, buffer + in.end, plain, state, sink) -
-        buffer);
-    if (in.pos == in.end) continue;
-    // A '+' that ends the buffer: is it "+-"?
-    if (in.have(1, sink) && in.data()[in.pos + 1] == '-') {
-      in.pos += 2;
-      sink.byte('+');
-    } else {
-      ++in.pos;
-      state.in_run = true;
-      state.run = utf7::RunBits();
-    }
-  }
+  run_decoder(
+      in, sink,
+      [&](const unsigned char* p, const unsigned char* end) {
+        return utf7::in_buffer(p, end, plain, state, sink);
+      },
+      [&] {  // a '+' that ends the buffer: is it "+-"?
+        if (in.have(1, sink) && in.data()[in.pos + 1] == '-') {
+          in.pos += 2;
+          sink.byte('+');
+        } else {
+          ++in.pos;
+          state.in_run = true;
+          state.run = utf7::RunBits();
+        }
+      });
 }

@@ -184,10 +184,10 @@ void one_token(InputBuffer& in, Sink& sink) {
 template <class Sink>
 void decode_utf8(InputBuffer& in, Sink& sink) {
   const PlainSet plain = sink.plain(false);
-  while (in.have(0, sink)) {
-    unsigned char* buffer = in.data();
-    in.pos = static_cast<std::size_t>(
-        utf8::in_buffer(buffer + in.pos, buffer + in.end, plain, sink) - buffer);
-    if (in.pos != in.end) utf8::one_token(in, sink);
-  }
+  run_decoder(
+      in, sink,
+      [&](const unsigned char* p, const unsigned char* end) {
+        return utf8::in_buffer(p, end, plain, sink);
+      },
+      [&] { utf8::one_token(in, sink); });
 }
