@@ -86,9 +86,8 @@ void report_after_output(const char* text, std::size_t length, int status) {
 namespace {
 
 // Copies the bytes into the buffer, writing it out each time it is full.
-template <class Buffer>
+template <std::size_t size, class Buffer>
 void write_in_pieces(Buffer& buffer, void (*flush)(), const char* bytes, std::size_t length) {
-  constexpr std::size_t size = sizeof buffer.data;
   while (length > 0) {
     if (buffer.used == size) flush();
     std::size_t n = std::min(length, size - buffer.used);
@@ -102,11 +101,11 @@ void write_in_pieces(Buffer& buffer, void (*flush)(), const char* bytes, std::si
 }  // namespace
 
 void output_write_slow(const char* bytes, std::size_t length) {
-  write_in_pieces(output_buffer, output_flush, bytes, length);
+  write_in_pieces<OUTPUT_BUFFER_SIZE>(output_buffer, output_flush, bytes, length);
 }
 
 void notes_write_slow(const char* bytes, std::size_t length) {
-  write_in_pieces(notes_buffer, notes_flush, bytes, length);
+  write_in_pieces<NOTES_BUFFER_SIZE>(notes_buffer, notes_flush, bytes, length);
 }
 
 void output_fill(char c, std::size_t count) {

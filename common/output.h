@@ -23,7 +23,7 @@ struct OutputBuffer {
 };
 struct NotesBuffer {
   std::size_t used = 0;
-  char data[NOTES_BUFFER_SIZE];
+  char data[NOTES_BUFFER_SIZE + 16];  // 16 bytes of slack: see notes_write16
 };
 extern OutputBuffer output_buffer;
 extern NotesBuffer notes_buffer;
@@ -92,4 +92,11 @@ inline void notes_write(const char* bytes, std::size_t length) {
   } else {
     notes_write_slow(bytes, length);
   }
+}
+
+// For a text of at most 16 bytes with 16 readable bytes: one fixed copy.
+inline void notes_write16(const char* bytes, std::size_t length) {
+  if (notes_buffer.used + length > NOTES_BUFFER_SIZE) notes_flush();
+  std::memcpy(notes_buffer.data + notes_buffer.used, bytes, 16);
+  notes_buffer.used += length;
 }

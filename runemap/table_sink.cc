@@ -1,5 +1,7 @@
 #include "runemap/table_sink.h"
 
+#include "common/digits.h"
+
 TableSink::TableSink(OutputTables& tables, const char* input_name, bool note_lines,
                      UnmappedTally* tally)
     : tables_(tables), note_prefix_(std::string(input_name) + ":"), note_lines_(note_lines),
@@ -20,21 +22,18 @@ namespace {
 
 // Writes `value` in decimal right-aligned in `width` places (more if it
 // needs them), so that its last digit ends before `end`; returns the start.
-char* decimal_before(char* end, unsigned long value, int width) {
-  char* p = end;
-  do {
-    *--p = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (end - p < width) *--p = ' ';
+char* decimal_before(char* end, std::uint64_t value, std::size_t width) {
+  std::size_t digits = decimal_digits(value);
+  decimal_backward(end, value, digits);
+  char* p = end - digits;
+  while (static_cast<std::size_t>(end - p) < width) *--p = ' ';
   return p;
 }
 
 // `digits` upper-case hexadecimal digits of `value`, ending before `end`.
-char* hex_before(char* end, unsigned long value, int digits) {
-  char* p = end;
-  for (int k = 0; k < digits; ++k) *--p = "0123456789ABCDEF"[(value >> (4 * k)) & 15];
-  return p;
+char* hex_before(char* end, unsigned long value, std::size_t digits) {
+  hex_backward(end, value, digits, true);
+  return end - digits;
 }
 
 // " U+%04X %5u", or " U+%08lX %10lu" from 0x10000 up, ending before `end`.
@@ -60,12 +59,33 @@ char* line_before(char* end, std::uint32_t line) {
 // "<name>:<line>: U+%04X %5u\n", or "U+%08lX %10lu" from 0x10000 up.
 void TableSink::note(CodePoint c) {
   if (note_lines_) {
-    char tail[64];
+    if (line != noted_line_) {  // "<name>:<line>:" made once a line
+      char digits[16];
+      char* end = digits + sizeof digits;
+      char* p = line_before(end, line);
+      line_text_.assign(note_prefix_).append(p, static_cast<std::size_t>(end - p));
+      noted_line_ = line;
+    }
+    notes_write(line_text_.data(), line_text_.size());
+    char tail[32];
     char* end = tail + sizeof tail;
     *--end = '\n';
-    char* p = line_before(code_point_before(end, c), line);
-    notes_write(note_prefix_.data(), note_prefix_.size());
-    notes_write(p, static_cast<std::size_t>(end + 1 - p));
+    if (c >= NOTE_TEXTS_LIMIT) {
+      char* p = code_point_before(end, c);
+      notes_write(p, static_cast<std::size_t>(end + 1 - p));
+    } else {
+      if (note_texts_.empty()) note_texts_.resize(NOTE_TEXTS_LIMIT / PAGE_SIZE);
+      auto& page = note_texts_[c / PAGE_SIZE];
+      if (!page) page = std::make_unique<NoteText[]>(PAGE_SIZE);
+      NoteText& t = page[c % PAGE_SIZE];
+      if (t.length == 0) {
+        char* p = code_point_before(end, c);
+        t.length = static_cast<std::uint8_t>(end + 1 - p);
+        std::memcpy(t.text, p, t.length);
+      }
+      static_assert(sizeof(NoteText) == 16);
+      notes_write16(t.text, t.length);
+    }
   }
   if (tally_) tally_->add(c, note_prefix_, line);
 }

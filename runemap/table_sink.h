@@ -7,13 +7,15 @@
 // The decoders hand it characters one at a time (byte, code_point) and, in
 // their inner loops, through a Cursor: a local copy of the output position
 // and the pages that writes a character whose page exists and whose entry
-// is short and noteless, and refuses any other (the decoder then hands that
-// one to code_point or byte), and copies runs of plain bytes as they are.
+// is short (noting it first where it carries ENTRY_NOTE), and refuses any
+// other (the decoder then hands that one to code_point or byte), and copies
+// runs of plain bytes as they are.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -73,44 +75,58 @@ class TableSink {
     char* out;
     char* limit;  // a 16-byte copy at or before it stays in the room
     const OutputEntry* const* pages;
-    std::uint32_t newlines;  // in the bytes taken, counted at commit
+    TableSink* sink;  // for its line count and its notes
 
     __attribute__((always_inline)) bool put(CodePoint c) {
       if (c >= PAGED_LIMIT || out > limit) return false;
       const OutputEntry* page = pages[c / PAGE_SIZE];
       if (page == nullptr) return false;
       const OutputEntry& e = page[c % PAGE_SIZE];
-      if (e.info > ENTRY_INLINE_MAX) return false;
+      if (e.info > ENTRY_INLINE_MAX) {
+        if (e.info & ENTRY_LONG) return false;
+        sink->note(c);  // a short text with a note: notes have a buffer of their own
+      }
       std::memcpy(out, &e, sizeof e);
-      out += e.info;
+      out += e.info & ENTRY_INLINE_MAX;
       return true;
     }
     bool put_byte(unsigned char b) {
-      if (!put(b)) return false;
-      newlines += b == '\n';
+      if (b == '\n') {
+        if (!put_newline()) return false;
+      } else if (!put(b)) {
+        return false;
+      }
       return true;
     }
     // Copies the plain run at p (at most n input bytes); returns the input
     // bytes taken, 0 when the room is used up.
     std::size_t copy_plain(const unsigned char* p, std::size_t n, const PlainSet& set) {
       if (out > limit) return 0;
-      std::size_t run_newlines = 0;
+      std::size_t newlines = 0;
       std::size_t written = 0;
       std::size_t k = copy_plain_run(p, n, out, static_cast<std::size_t>(limit - out), set,
-                                     &run_newlines, &written);
+                                     &newlines, &written);
       out += written;
-      newlines += static_cast<std::uint32_t>(run_newlines);
+      sink->line += static_cast<std::uint32_t>(newlines);
       return k;
+    }
+
+   private:
+    // The line count goes up before the newline's note, as in byte().
+    bool put_newline() {
+      ++sink->line;
+      if (put('\n')) return true;
+      --sink->line;
+      return false;
     }
   };
 
   Cursor cursor() {
     char* out = output_reserve(CURSOR_ROOM);
-    return {out, out + CURSOR_ROOM - sizeof(OutputEntry), tables_.pages(), 0};
+    return {out, out + CURSOR_ROOM - sizeof(OutputEntry), tables_.pages(), this};
   }
   void commit(const Cursor& c) {
     output_commit(static_cast<std::size_t>(c.out - (output_buffer.data + output_buffer.used)));
-    line += c.newlines;
   }
 
  private:
@@ -134,6 +150,16 @@ class TableSink {
 
   OutputTables& tables_;
   std::string note_prefix_;  // the input's name and ':'
+  std::uint32_t noted_line_ = 0;  // the line that line_text_ names
+  std::string line_text_;         // note_prefix_, the line and ':'
+  // The rest of a note line, " U+XXXX ddddd\n", made once for each code
+  // point below 0x10000 that is noted (length 0: not yet made).
+  struct NoteText {
+    char text[15];
+    std::uint8_t length;
+  };
+  static constexpr CodePoint NOTE_TEXTS_LIMIT = 0x10000;
+  std::vector<std::unique_ptr<NoteText[]>> note_texts_;  // by page
   bool note_lines_;
   UnmappedTally* tally_;
 };
