@@ -2,12 +2,15 @@
 // The kernel copies the run of printable ASCII (0x20..0x7E) at the start of
 // a buffer, newlines included where they are plain, stopping at '+' in
 // UTF-7. A vector form is chosen at compile time where the target has one
-// (SSE2 on x86-64, NEON on AArch64) unless RUNEMAP_SCALAR is defined; the
-// scalar form is always built, and the two are tested against each other.
+// (SSE2 on x86-64, NEON on AArch64) unless RUNEMAP_SCALAR is defined, else
+// a form that takes eight bytes a step in a 64-bit word; the byte-by-byte
+// form is always built, and each is tested against it.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #if !defined(RUNEMAP_SCALAR) && defined(__SSE2__)
 #define RUNEMAP_VECTOR_KERNEL "SSE2"
@@ -101,9 +104,41 @@ inline std::size_t copy_printable(const unsigned char* p, std::size_t n, char* o
 
 #else
 
+// Without a vector unit: eight bytes a step in a 64-bit word. The tests
+// below flag, in its high bit, every byte below 0x20, above 0x7E or (in
+// UTF-7) equal to '+'; a borrow or carry can flag a byte after a flagged
+// one too, but never before, so the lowest flag is the first stop.
 inline std::size_t copy_printable(const unsigned char* p, std::size_t n, char* out,
                                   std::size_t room, KernelSet k, std::size_t* newlines) {
-  return copy_printable_scalar(p, n, out, room, k, newlines);
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t highs = 0x8080808080808080u;
+  const std::uint64_t plus = ones * '+';
+  const std::size_t most = std::min(n, room);
+  std::size_t i = 0;
+  while (i + 8 <= most) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    std::memcpy(out + i, &w, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);  // the first byte in the low bits
+#endif
+    std::uint64_t stop = ((w - ones * 0x20) & ~w) | (w + ones) | w;  // below 0x20, above 0x7E
+    if (k.stop_at_plus) {
+      const std::uint64_t x = w ^ plus;  // a zero byte where w has '+'
+      stop |= (x - ones) & ~x;
+    }
+    stop &= highs;
+    if (stop == 0) {
+      i += 8;
+      continue;
+    }
+    i += static_cast<unsigned>(__builtin_ctzll(stop)) / 8;
+    // A newline is copied already; the run goes on after it.
+    if (!k.newlines || p[i] != '\n') return i;
+    ++*newlines;
+    ++i;
+  }
+  return i + copy_printable_scalar(p + i, most - i, out + i, most - i, k, newlines);
 }
 
 #endif
