@@ -39,6 +39,7 @@ void disjoint_spans(const std::vector<RangeRule>& rules, Add add) {
 
 OutputTables::OutputTables(Tables tables, bool notes)
     : tables_(std::move(tables)), notes_(notes) {
+  std::fill(std::begin(pages_), std::end(pages_), MISSING_PAGE.entries);
   for (const SymbolDefinition& s : tables_.symbols) symbols_.push_back(&s);
   std::stable_sort(symbols_.begin(), symbols_.end(),
                    [](const SymbolDefinition* a, const SymbolDefinition* b) {

@@ -42,6 +42,14 @@ constexpr std::size_t PAGE_SIZE = 256;
 constexpr CodePoint PAGED_LIMIT = 0x110000;
 constexpr std::size_t PAGE_COUNT = PAGED_LIMIT / PAGE_SIZE;
 
+// What the pages not made yet point to (see OutputTables::pages).
+inline constexpr struct MissingPage {
+  OutputEntry entries[PAGE_SIZE];
+  constexpr MissingPage() : entries() {
+    for (OutputEntry& e : entries) e = OutputEntry{{}, ENTRY_LONG};
+  }
+} MISSING_PAGE{};
+
 struct LongOutput {
   std::string text;
   const Template* format = nullptr;  // applied each time instead of `text`
@@ -59,9 +67,11 @@ class OutputTables {
   // The page of `c` (below PAGED_LIMIT), made now if it is not yet.
   const OutputEntry* page(CodePoint c) {
     const OutputEntry* p = pages_[c / PAGE_SIZE];
-    return p ? p : make_page(c / PAGE_SIZE);
+    return p != MISSING_PAGE.entries ? p : make_page(c / PAGE_SIZE);
   }
-  // The pages made so far (null where not), indexed by c / PAGE_SIZE.
+  // The pages, indexed by c / PAGE_SIZE; a page not made yet is
+  // MISSING_PAGE, whose entries all carry ENTRY_LONG, so that a look-up
+  // there goes the slow way, which makes the page.
   const OutputEntry* const* pages() const { return pages_; }
 
   // Writes the text of an entry with ENTRY_LONG, or of any value at or
@@ -104,7 +114,7 @@ class OutputTables {
   std::vector<Interval> intervals_;              // sorted, disjoint
   std::vector<LongOutput> long_outputs_;
   std::vector<std::unique_ptr<OutputEntry[]>> owned_pages_;
-  OutputEntry* pages_[PAGE_COUNT] = {};
+  const OutputEntry* pages_[PAGE_COUNT];
   bool plain_utf8_[256];
   bool plain_utf7_[256];
   bool latin1_plain_[256];

@@ -6,7 +6,7 @@
 //
 // The decoders hand it characters one at a time (byte, code_point) and, in
 // their inner loops, through a Cursor: a local copy of the output position
-// and the pages that writes a character whose page exists and whose entry
+// and the pages that writes a character whose page is made and whose entry
 // is short (noting it first where it carries ENTRY_NOTE), and refuses any
 // other (the decoder then hands that one to code_point or byte), and copies
 // runs of plain bytes as they are.
@@ -79,9 +79,7 @@ class TableSink {
 
     __attribute__((always_inline)) bool put(CodePoint c) {
       if (c >= PAGED_LIMIT || out > limit) return false;
-      const OutputEntry* page = pages[c / PAGE_SIZE];
-      if (page == nullptr) return false;
-      const OutputEntry& e = page[c % PAGE_SIZE];
+      const OutputEntry& e = pages[c / PAGE_SIZE][c % PAGE_SIZE];
       if (e.info > ENTRY_INLINE_MAX) {
         if (e.info & ENTRY_LONG) return false;
         sink->note(c);  // a short text with a note: notes have a buffer of their own
