@@ -40,16 +40,24 @@ void disjoint_spans(const std::vector<RangeRule>& rules, Add add) {
 OutputTables::OutputTables(Tables tables, bool notes)
     : tables_(std::move(tables)), notes_(notes) {
   std::fill(std::begin(pages_), std::end(pages_), MISSING_PAGE.entries);
-  for (const SymbolDefinition& s : tables_.symbols) symbols_.push_back(&s);
-  std::stable_sort(symbols_.begin(), symbols_.end(),
-                   [](const SymbolDefinition* a, const SymbolDefinition* b) {
-                     return a->code_point < b->code_point;
-                   });
-  // Of each run of equal codes only the last (newest) definition stays.
-  auto kept = symbols_.begin();
-  for (auto s = symbols_.begin(); s != symbols_.end(); ++s)
-    if (s + 1 == symbols_.end() || s[1]->code_point != (*s)->code_point) *kept++ = *s;
-  symbols_.erase(kept, symbols_.end());
+  // Symbols by code point, of each code only the last (newest) definition:
+  // sorted as small keys, then each kept text moved once.
+  struct Key {
+    CodePoint code_point;
+    std::uint32_t at;  // the order of definition
+  };
+  std::vector<SymbolDefinition>& symbols = tables_.symbols;
+  std::vector<Key> keys(symbols.size());
+  for (std::size_t i = 0; i < symbols.size(); ++i)
+    keys[i] = {symbols[i].code_point, static_cast<std::uint32_t>(i)};
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    return a.code_point != b.code_point ? a.code_point < b.code_point : a.at < b.at;
+  });
+  std::vector<SymbolDefinition> newest;
+  for (std::size_t k = 0; k < keys.size(); ++k)
+    if (k + 1 == keys.size() || keys[k + 1].code_point != keys[k].code_point)
+      newest.push_back(std::move(symbols[keys[k].at]));
+  symbols = std::move(newest);
 
   disjoint_spans(tables_.ranges, [this](CodePoint first, CodePoint last, const RangeRule* rule) {
     intervals_.push_back({first, last, rule});
@@ -93,11 +101,12 @@ OutputTables::Resolved OutputTables::resolve(CodePoint c) const {
     }
     return r;
   }
-  auto s = std::lower_bound(symbols_.begin(), symbols_.end(), c,
-                            [](const SymbolDefinition* d, CodePoint v) { return d->code_point < v; });
-  if (s != symbols_.end() && (*s)->code_point == c) {
+  const std::vector<SymbolDefinition>& symbols = tables_.symbols;
+  auto s = std::lower_bound(symbols.begin(), symbols.end(), c,
+                            [](const SymbolDefinition& d, CodePoint v) { return d.code_point < v; });
+  if (s != symbols.end() && s->code_point == c) {
     r.kind = Resolved::TEXT;
-    r.text = &(*s)->text;
+    r.text = &s->text;
     return r;
   }
   r.note = notes_;

@@ -108,9 +108,8 @@ class OutputTables {
   const OutputEntry* make_page(std::size_t index);
   void add_long(OutputEntry& e, LongOutput out, std::uint8_t note);
 
-  Tables tables_;
+  Tables tables_;  // its symbols sorted, only the newest of each code point
   bool notes_;
-  std::vector<const SymbolDefinition*> symbols_;  // sorted, the newest of each
   std::vector<Interval> intervals_;              // sorted, disjoint
   std::vector<LongOutput> long_outputs_;
   std::vector<std::unique_ptr<OutputEntry[]>> owned_pages_;
