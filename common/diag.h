@@ -46,7 +46,7 @@ class ReportText {
 
 // Ends the process with `status` after writing `text` (exactly those bytes)
 // to the standard error stream. fatal, usage texts and the converter's
-// scanner failures all leave through here.
+// decoders' input failures all leave through here.
 [[noreturn]] void exit_with_report(const char* text, std::size_t length,
                                    int status);
 

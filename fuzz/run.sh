@@ -84,7 +84,7 @@ for target in "${targets[@]}"; do
   if [ "$count" -ne 0 ]; then
     failed=1
     echo "  log: $log" >&2
-    grep -E 'ERROR|SUMMARY|^[^ ]*fuzz[^ ]*\.(cc|h):|scanner call|expected|reference' "$log" \
+    grep -E 'ERROR|SUMMARY|^[^ ]*fuzz[^ ]*\.(cc|h):|decoder call|expected|reference' "$log" \
       | head -n 20 >&2
   fi
 done

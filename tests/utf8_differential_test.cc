@@ -1,4 +1,4 @@
-// The UTF-8 scanner against two answers it shares no code with:
+// The UTF-8 decoder against two answers it shares no code with:
 //   - every input of one, two and three bytes, against the plain reading of
 //     the decoding rules in runemap/utf8_reference.h (longest match over
 //     the rule table, line counting included);
@@ -62,7 +62,7 @@ int check_every_input(std::size_t length, bool also_bytewise) {
                 decoder.line() == 1 + static_cast<std::uint32_t>(std::count(bytes, bytes + length, 0x0A));
     if (same && also_bytewise) same = decoder.scan(bytes, length, 1) == expected.calls;
     if (!same && ++disagreements <= 20)
-      ADD_FAILURE() << "input " << hex(bytes, length) << ": scanner "
+      ADD_FAILURE() << "input " << hex(bytes, length) << ": decoder "
                     << testing::PrintToString(decoder.scan(bytes, length)) << ", rules "
                     << testing::PrintToString(expected.calls);
   }
@@ -118,7 +118,7 @@ TEST(Utf8AgainstPython, ValidUtf8DecodesAsPythonReadsIt) {
     if (got != expected) {
       std::size_t i = 0;
       while (i < got.size() && i < expected.size() && got[i] == expected[i]) ++i;
-      ADD_FAILURE() << "case " << cases << ", character " << i << ": scanner "
+      ADD_FAILURE() << "case " << cases << ", character " << i << ": decoder "
                     << (i < got.size() ? testing::PrintToString(got[i]) : "none") << ", Python "
                     << (i < expected.size() ? testing::PrintToString(expected[i]) : "none");
     }
