@@ -24,6 +24,7 @@
 #include "runemap/output_tables.h"
 #include "runemap/mixed_reference.h"
 #include "runemap/table_sink.h"
+#include "runemap/tables_testing.h"
 #include "runemap/utf7_reference.h"
 #include "runemap/utf8_reference.h"
 
@@ -84,36 +85,6 @@ constexpr std::size_t read_sizes[16] = {1,  2,  3,   4,    5,    6,    7,    8,
 
 inline std::string describe(const DecodeCall& e) { return call_text(e); }
 
-inline std::string printf_note(CodePoint c, std::uint32_t line) {
-  char text[80];
-  if (c < 0x10000)
-    std::snprintf(text, sizeof text, "fuzz:%lu: U+%04X %5u\n", static_cast<unsigned long>(line), c, c);
-  else
-    std::snprintf(text, sizeof text, "fuzz:%lu: U+%08lX %10lu\n", static_cast<unsigned long>(line),
-                  static_cast<unsigned long>(c), static_cast<unsigned long>(c));
-  return text;
-}
-
-// The reference's characters through the plain reading of the tables.
-struct ReferenceToText {
-  const Tables& tables;
-  std::string out;
-  std::string notes;
-  void put(CodePoint c, std::uint32_t line) {
-    ReferenceOutput r = reference_output(tables, c);
-    if (r.note) notes += printf_note(c, line);
-    out += r.text;
-  }
-  void byte(std::uint8_t b, std::uint32_t line) { put(b, line); }
-  void code_point(std::uint32_t c, std::uint32_t line) { put(c, line); }
-  void stray_byte(std::uint8_t b, std::uint32_t c, std::uint32_t line) {
-    char text[80];
-    std::snprintf(text, sizeof text, "fuzz:%lu: byte 0x%02X not UTF-8, read as U+%04X\n",
-                  static_cast<unsigned long>(line), b, c);
-    notes += text;
-    put(c, line);
-  }
-};
 
 // The reference decoder of `enc` over the whole input.
 template <class Out>
@@ -147,7 +118,7 @@ inline int fuzz_one(InputEncoding enc, const std::uint8_t* data, std::size_t siz
   }
   if (line != expected_line) fuzz_fail("line %u, reference %u", line, expected_line);
 
-  ReferenceToText plain{set.defined, {}, {}};
+  ReferenceText plain{set.defined, "fuzz", {}, {}};
   reference_decode(enc, data, size, plain);
   CapturedOutput out;
   MemoryInput input(data, size, chunk);

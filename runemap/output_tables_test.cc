@@ -14,6 +14,7 @@
 #include "runemap/decoder_testing.h"
 #include "runemap/output_tables.h"
 #include "runemap/table_sink.h"
+#include "runemap/tables_testing.h"
 #include "runemap/utf7_reference.h"
 #include "runemap/utf8_reference.h"
 
@@ -117,27 +118,6 @@ struct Converted {
   bool operator==(const Converted&) const = default;
 };
 
-std::string printf_note(CodePoint c, std::uint32_t line) {
-  char text[80];
-  if (c < 0x10000)
-    std::snprintf(text, sizeof text, "in:%lu: U+%04X %5u\n", static_cast<unsigned long>(line), c, c);
-  else
-    std::snprintf(text, sizeof text, "in:%lu: U+%08lX %10lu\n", static_cast<unsigned long>(line),
-                  static_cast<unsigned long>(c), static_cast<unsigned long>(c));
-  return text;
-}
-
-struct ReferenceToText {
-  const Tables& tables;
-  Converted& result;
-  void put(CodePoint c, std::uint32_t line) {
-    ReferenceOutput r = reference_output(tables, c);
-    if (r.note) result.notes += printf_note(c, line);
-    result.out += r.text;
-  }
-  void byte(std::uint8_t b, std::uint32_t line) { put(b, line); }
-  void code_point(std::uint32_t c, std::uint32_t line) { put(c, line); }
-};
 
 Converted through_sink(OutputTables& frozen, const std::string& input, InputEncoding enc,
                        std::size_t chunk) {
@@ -156,12 +136,11 @@ Converted through_sink(OutputTables& frozen, const std::string& input, InputEnco
 }
 
 Converted through_reference(const Tables& tables, const std::string& input, InputEncoding enc) {
-  Converted r;
-  ReferenceToText out{tables, r};
+  ReferenceText text{tables, "in", {}, {}};
   const auto* data = reinterpret_cast<const std::uint8_t*>(input.data());
-  r.lines = enc == ENC_UTF7 ? reference_utf7(data, input.size(), out)
-                            : reference_utf8(data, input.size(), out);
-  return r;
+  std::uint32_t lines = enc == ENC_UTF7 ? reference_utf7(data, input.size(), text)
+                                        : reference_utf8(data, input.size(), text);
+  return {text.out, text.notes, lines};
 }
 
 std::string random_text(std::mt19937& random, std::size_t length) {
