@@ -26,7 +26,7 @@ struct Report {
 // hands on the output written so far, then it throws instead of exiting.
 [[noreturn]] inline void throw_report(const char* text, std::size_t length, int status) {
   output_try_flush();
-  throw Report{status, std::string(text, length)};
+  throw Report{status, std::string(text, length), {}};
 }
 
 // Ends the run with a message; libFuzzer saves the input as a crash.

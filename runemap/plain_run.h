@@ -164,8 +164,8 @@ inline std::size_t copy_plain_run(const unsigned char* p, std::size_t n, char* o
   std::size_t o = 0;
   for (;;) {
     if (set.printable) {
-      std::size_t k = copy_printable(p + i, n - i, out + o, room - o,
-                                     {set.stop_at_plus, set.bytes['\n']}, newlines);
+      const KernelSet kernel{set.stop_at_plus, set.bytes[static_cast<unsigned char>('\n')]};
+      std::size_t k = copy_printable(p + i, n - i, out + o, room - o, kernel, newlines);
       i += k;
       o += k;
     }
