@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "common/diag.h"
@@ -53,16 +52,6 @@ bool output_try_flush() {
   std::size_t used = output_buffer.used;
   output_buffer.used = 0;
   return write_out(STDOUT_FILENO, settings.output_capture, output_buffer.data, used);
-}
-
-void output_finish(int status) {
-  output_flush();
-  std::exit(status);
-}
-
-void answer_and_exit(const char* text) {
-  output_write(text, std::strlen(text));
-  output_finish(0);
 }
 
 void output_flush() {

@@ -43,12 +43,6 @@ bool output_try_flush();
 void output_capture(std::string* sink);
 void notes_capture(std::string* sink);
 
-// Writes out the notes and the output and ends the process with `status`
-// (a listing, a run that ends as it asked).
-[[noreturn]] void output_finish(int status);
-// Writes `text` to standard output and ends the process with status 0
-// (--help, --version).
-[[noreturn]] void answer_and_exit(const char* text);
 
 // The report handler of the programs: the output so far, then the report.
 [[noreturn]] void report_after_output(const char* text, std::size_t length, int status);

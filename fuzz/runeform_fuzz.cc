@@ -3,7 +3,9 @@
 // both encoders run as in the program, and the whole result (output,
 // report, status) is checked against an independent statement of what it
 // must be:
-//   - options: leading arguments "-7" or "-8", the last one counting;
+//   - options: "--help" or "--version" as the first argument (the usage
+//     text or the version on standard output, status 0), else leading
+//     arguments "-7" or "-8", the last one counting;
 //   - numbers: what strtoull reads in base 0 from the argument ("U+" or
 //     "u+" read as "0x"), negated modulo 2^32 after a minus sign, and
 //     0xFFFFFFFF when the digits exceed 32 bits;
@@ -50,6 +52,15 @@ struct Expected {
 
 Expected expected_run(const std::vector<std::string>& args) {
   Expected e;
+  // --help and --version count only as the first argument.
+  if (!args.empty() && args[0] == "--version") {
+    e.out = "runeform " RUNEMAP_VERSION "\n";
+    return e;
+  }
+  if (!args.empty() && args[0] == "--help") {
+    e.report = "help";
+    return e;
+  }
   bool utf7 = true, utf8 = true;
   std::size_t first = 0;
   for (; first < args.size() && (args[first] == "-7" || args[first] == "-8"); ++first) {
@@ -142,6 +153,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string& written = out.all();
 
+  if (expected.report == "help") {
+    if (status != 0 || written.rfind("\nThis is runeform", 0) != 0 || !report.empty())
+      fuzz_fail("expected the usage text on standard output, got status %d", status);
+    return 0;
+  }
   if (expected.report == "usage") {
     if (status != 1 || report.rfind("\nThis is runeform", 0) != 0 || !written.empty())
       fuzz_fail("expected the usage text, got status %d: %s", status, report.c_str());

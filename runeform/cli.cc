@@ -25,14 +25,21 @@ void add_usage(ReportText& usage) {
 }
 
 // --help and --version, recognised as the first argument only: the usage
-// text, or the name and version, on standard output.
-void answer_help_or_version(const char* arg) {
+// text, or the name and version, on standard output. False for any other
+// argument.
+bool answer_help_or_version(const char* arg) {
   if (std::strcmp(arg, "--help") == 0) {
     ReportText usage;
     add_usage(usage);
-    answer_and_exit(usage.text());
+    output_write(usage.text(), std::strlen(usage.text()));
+  } else if (std::strcmp(arg, "--version") == 0) {
+    constexpr char version[] = "runeform " RUNEMAP_VERSION "\n";
+    output_write(version, sizeof version - 1);
+  } else {
+    return false;
   }
-  if (std::strcmp(arg, "--version") == 0) answer_and_exit("runeform " RUNEMAP_VERSION "\n");
+  output_flush();
+  return true;
 }
 
 }  // namespace
@@ -42,7 +49,7 @@ int runeform_run(int argc, char** argv) {
   bool want_utf8 = true;
   // Options come only before the first number; after that every argument
   // is a number, "-7" included.
-  if (argc > 1) answer_help_or_version(argv[1]);
+  if (argc > 1 && answer_help_or_version(argv[1])) return 0;
   int first = 1;
   for (; first < argc; ++first) {
     if (std::strcmp(argv[first], "-7") == 0) {

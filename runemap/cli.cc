@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -45,11 +44,7 @@ void show_usage() {
 
 namespace {
 
-[[noreturn]] void show_help() {
-  ReportText usage;
-  add_usage(usage);
-  answer_and_exit(usage.text());
-}
+void write_text(const char* text) { output_write(text, std::strlen(text)); }
 
 bool is_character_device(int fd) {
   struct stat st;
@@ -88,11 +83,18 @@ int read_options(int argc, char** argv, Options& options, Tables& tables) {
       options.exit_status = true;
     } else if (std::strcmp(arg, "-l") == 0) {
       list_maps(installed_map_dir());  // a listing: the run ends here
-      output_finish(0);
+      options.answered = true;
+      return i;
     } else if (std::strcmp(arg, "--help") == 0) {
-      show_help();
+      ReportText usage;
+      add_usage(usage);
+      write_text(usage.text());
+      options.answered = true;
+      return i;
     } else if (std::strcmp(arg, "--version") == 0) {
-      answer_and_exit("runemap " RUNEMAP_VERSION "\n");
+      write_text("runemap " RUNEMAP_VERSION "\n");
+      options.answered = true;
+      return i;
     } else {
       show_usage();
     }
@@ -133,6 +135,10 @@ int runemap_run(int argc, char** argv) {
   Tables tables;
   install_defaults(tables);
   int first = read_options(argc, argv, options, tables);
+  if (options.answered) {
+    output_flush();
+    return 0;
+  }
   // Large (a pointer per page): kept off the stack.
   auto frozen = std::make_unique<OutputTables>(std::move(tables), options.notes());
 

@@ -16,6 +16,7 @@ struct Options {
   bool warnings = false;  // -w: a note line for each character without a mapping
   bool summary = false;   // -s: at the end, a line for each such character
   bool exit_status = false;  // -e: status 3 when there was such a character
+  bool answered = false;  // --help, --version or -l answered: the run ends
 
   // Whether the characters without a mapping are looked out for at all.
   bool notes() const { return warnings || summary || exit_status; }
