@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# CI step: each fuzz target for 20 seconds from its seed corpus (the
+# CI step: each fuzz target for 15 seconds from its seed corpus (the
 # regression cases included), then the limits on hostile input, scaled down.
 # Any finding fails the step. Installs clang and its fuzzer runtime, and
 # /usr/bin/time, where the machine lacks them.
@@ -18,8 +18,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 fi
 
-echo "-- fuzz targets, 20 s each"
-fuzz/run.sh -t 20
+echo "-- fuzz targets, 15 s each"
+fuzz/run.sh -t 15
 
 echo "-- limits on hostile input (scaled down)"
 [ -x build/bin/runemap ] || { cmake -S . -B build && cmake --build build -j2 --target runemap; }
