@@ -54,6 +54,7 @@ OutputTables::OutputTables(Tables tables, bool notes)
     return a.code_point != b.code_point ? a.code_point < b.code_point : a.at < b.at;
   });
   std::vector<SymbolDefinition> newest;
+  newest.reserve(keys.size());
   for (std::size_t k = 0; k < keys.size(); ++k)
     if (k + 1 == keys.size() || keys[k + 1].code_point != keys[k].code_point)
       newest.push_back(std::move(symbols[keys[k].at]));
