@@ -13,9 +13,8 @@ void input_fatal(const char* message) {
 
 InputBuffer::InputBuffer(InputSource source) : source_(source) {
   // Allocated directly: its failure is the decoder's own, not "Out of memory".
-  data_.reset(static_cast<unsigned char*>(std::malloc(INPUT_BUFFER_SIZE + INPUT_PADDING)));
+  data_.reset(static_cast<unsigned char*>(std::malloc(INPUT_BUFFER_SIZE)));
   if (!data_) input_fatal("out of dynamic memory in yy_create_buffer()");
-  std::memset(data_.get() + INPUT_BUFFER_SIZE, 0, INPUT_PADDING);
 }
 
 void InputBuffer::Free::operator()(unsigned char* p) const { std::free(p); }

@@ -18,9 +18,6 @@ constexpr std::size_t INPUT_READ_SIZE = 1 << 18;
 // five bytes of an incomplete six-byte form.
 constexpr std::size_t INPUT_PENDING_MAX = 5;
 constexpr std::size_t INPUT_BUFFER_SIZE = INPUT_READ_SIZE + INPUT_PENDING_MAX;
-// Readable bytes after the end of the buffer, so that a short run can be
-// copied in one fixed-size step.
-constexpr std::size_t INPUT_PADDING = 16;
 
 // Reads up to `size` bytes; returns the count, 0 at the end, -1 on error.
 struct InputSource {

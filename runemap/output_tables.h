@@ -85,10 +85,9 @@ class OutputTables {
                 : PlainSet{plain_utf8_, latin1_plain_, printable_plain_, false};
   }
 
+ private:
   // The entry of a code point below PAGED_LIMIT, made the plain way.
   OutputEntry make_entry(CodePoint c);
-
- private:
   struct Interval {
     CodePoint first;
     CodePoint last;
