@@ -3,10 +3,8 @@
 #include <unistd.h>
 
 #include "common/fd_io.h"
+#include "runemap/decode.h"
 #include "runemap/input_buffer.h"
-#include "runemap/mixed_decoder.h"
-#include "runemap/utf7_decoder.h"
-#include "runemap/utf8_decoder.h"
 
 namespace {
 
@@ -20,9 +18,5 @@ void convert(int fd, const char* name, const Options& options, OutputTables& tab
              UnmappedTally* tally) {
   InputBuffer in({read_fd, &fd, isatty(fd) == 1});
   TableSink sink(tables, name, options.warnings, tally);
-  switch (options.encoding) {
-    case ENC_UTF7: decode_utf7(in, sink); break;
-    case ENC_MIXED: decode_mixed(in, sink); break;
-    default: decode_utf8(in, sink); break;
-  }
+  decode(in, options.encoding, sink);
 }

@@ -11,11 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "runemap/input_buffer.h"
-#include "runemap/mixed_decoder.h"
-#include "runemap/runemap.h"
-#include "runemap/utf7_decoder.h"
-#include "runemap/utf8_decoder.h"
+#include "runemap/decode.h"
 #include "tests/hex_testing.h"
 
 // Hands out `size` bytes at `data` in reads of at most `chunk` bytes; as a
@@ -175,16 +171,6 @@ struct CallRecorder {
   Cursor cursor() { return {this}; }
   void commit(const Cursor&) {}
 };
-
-template <class Sink>
-void decode(InputBuffer& in, InputEncoding enc, Sink& sink) {
-  if (enc == ENC_UTF7)
-    decode_utf7(in, sink);
-  else if (enc == ENC_MIXED)
-    decode_mixed(in, sink);
-  else
-    decode_utf8(in, sink);
-}
 
 // Decodes the input from line 1 and returns the calls (and the line number
 // at the end in *lines).

@@ -88,14 +88,8 @@ class TableSink {
       out += e.info & ENTRY_INLINE_MAX;
       return true;
     }
-    bool put_byte(unsigned char b) {
-      if (b == '\n') {
-        if (!put_newline()) return false;
-      } else if (!put(b)) {
-        return false;
-      }
-      return true;
-    }
+    // A newline is left to the sink, which counts the line before its note.
+    bool put_byte(unsigned char b) { return b != '\n' && put(b); }
     // Copies the plain run at p (at most n input bytes); returns the input
     // bytes taken, 0 when the room is used up.
     std::size_t copy_plain(const unsigned char* p, std::size_t n, const PlainSet& set) {
@@ -107,15 +101,6 @@ class TableSink {
       out += written;
       sink->line += static_cast<std::uint32_t>(newlines);
       return k;
-    }
-
-   private:
-    // The line count goes up before the newline's note, as in byte().
-    bool put_newline() {
-      ++sink->line;
-      if (put('\n')) return true;
-      --sink->line;
-      return false;
     }
   };
 
