@@ -16,7 +16,7 @@
 #include "common/fd_io.h"
 #include "common/output.h"
 #include "common/startup.h"
-#include "runemap/decoder_testing.h"
+#include "tests/decoder_testing.h"
 #include "runemap/map_loader.h"
 #include "runemap/map_path.h"
 #include "runemap/output_tables.h"
