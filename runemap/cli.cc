@@ -161,15 +161,17 @@ int runemap_run(int argc, char** argv, Output& out) {
   const OutputTables frozen(std::move(tables));
 
   check_inputs(argv + first, argc - first);
-  std::vector<const char*> inputs(argv + first, argv + argc);
-  if (inputs.empty()) inputs.push_back("-");
+  static const char* const STDIN_ONLY[] = {"-"};
+  const char* const* inputs = first < argc ? argv + first : STDIN_ONLY;
+  const int input_count = first < argc ? argc - first : 1;
 
   // Bytes pass untranslated in both directions: there is no text mode here.
   UnmappedTally tally;
   NoteSettings notes;
   notes.lines = options.warnings;
   notes.tally = options.counts() ? &tally : nullptr;
-  for (const char* name : inputs) {
+  for (int k = 0; k < input_count; ++k) {
+    const char* name = inputs[k];
     const char* shown;
     int input = open_input(name, &shown);
     // After the first input is opened: a missing file is reported first.
