@@ -20,6 +20,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 # The shared library's shlibs control file, so that other packages can
 # depend on it.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+# ldconfig runs by its trigger when the library is installed or removed.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers)
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "runemap decodes UTF-8 or UTF-7 and writes every character through\n"
   "mapping tables: as a byte, a replacement text, a number in a\n"
