@@ -20,6 +20,11 @@ results back to it; nothing here reads the map files themselves.
     map_oracle.py html-check DIR      checks DIR/out and DIR/err for html.map
     map_oracle.py xml-input DIR       like ascii-input
     map_oracle.py xml-check DIR       checks DIR/out and DIR/err for xml.map
+    map_oracle.py markup-roundtrip DIR
+                                      parses DIR/html.out, DIR/xml.out and
+                                      DIR/xml-nl.out back as element text
+                                      and attribute values, against the
+                                      UTF-8 DIR/in.txt they were made of
     map_oracle.py translit-input DIR  like ascii-input
     map_oracle.py translit-check DIR CODEC...
                                       checks DIR/CODEC.out and .err, written
@@ -34,6 +39,7 @@ import bisect
 import codecs as codecs_module
 import html
 import html.entities
+import html.parser
 import os
 import sys
 import unicodedata
@@ -174,10 +180,42 @@ def html_names():
     return names
 
 
+def html_parsed(lines):
+    """Each line put into an element's text and an attribute value, all in
+    one document read by Python's HTML parser: per line, (text, value), or
+    None for a line the parser did not give back as one element."""
+    class Reader(html.parser.HTMLParser):
+        def __init__(self):
+            super().__init__(convert_charrefs=True)
+            self.found, self.text, self.value = {}, None, None
+
+        def handle_starttag(self, tag, attrs):
+            self.text, self.value = "", dict(attrs).get("a")
+
+        def handle_data(self, data):
+            if self.text is not None:
+                self.text += data
+
+        def handle_endtag(self, tag):
+            self.found[int(tag[1:])] = (self.text, self.value)
+            self.text = None
+
+    reader = Reader()
+    reader.feed("".join('<p%d a="%s">%s</p%d>' % (i, line, line, i) for i, line in enumerate(lines)))
+    reader.close()
+    return [reader.found.get(i) for i in range(len(lines))]
+
+
+def is_noncharacter(cp):
+    return 0xFDD0 <= cp <= 0xFDEF or cp & 0xFFFE == 0xFFFE
+
+
 def html_check(directory):
     names = html_names()
     problems = []
-    for cp, out, noted in results(directory):
+    rows = results(directory)
+    parsed = html_parsed([out.decode("latin-1") for _, out, _ in rows])
+    for (cp, out, noted), back in zip(rows, parsed):
         try:
             text = out.decode("ascii")
         except UnicodeDecodeError:
@@ -187,31 +225,31 @@ def html_check(directory):
             if text != "" or noted:
                 problems.append("U+FEFF written as %r, noted %s" % (text, noted))
             continue
+        # No reference gives these back: controls, C1 controls (HTML reads
+        # &#x80;..&#x9F; as Windows-1252) and noncharacters stay markers.
+        if (cp < 0x20 and cp not in (0x09, 0x0C, 0x0D)) or 0x7F <= cp <= 0x9F or is_noncharacter(cp):
+            if text != fallback(cp) or not noted:
+                problems.append("U+%04X: want %s with a note, got %r, noted %s" %
+                                (cp, fallback(cp), text, noted))
+            continue
         if cp == 0x27:
             if text != "&#39;" or noted:
                 problems.append("U+0027 written as %r, noted %s" % (text, noted))
-            continue
-        if cp in (0x22, 0x26, 0x3C, 0x3E):
-            want_named, want = True, None
-        elif cp < 0x80:
-            printable = 0x20 <= cp < 0x7F or cp in (0x09, 0x0C, 0x0D)
-            want_named, want = False, chr(cp) if printable else fallback(cp)
-            if text != want or noted != (not printable):
-                problems.append("ASCII U+%04X written as %r, noted %s" % (cp, text, noted))
-            continue
-        else:
-            want_named = cp in names
-            want = None if want_named else "&#x%X;" % cp
-        if want_named:
+        elif cp == 0x0D:
+            if text != "&#xD;" or noted:
+                problems.append("U+000D written as %r, noted %s" % (text, noted))
+        elif cp in (0x22, 0x26, 0x3C, 0x3E) or (cp >= 0x80 and cp in names):
             if text not in names.get(cp, ()) or noted:
                 problems.append("U+%04X: want its name, got %r, noted %s" % (cp, text, noted))
-        elif text != want or not noted:
-            problems.append("U+%04X: want %r with a note, got %r, noted %s" % (cp, want, text, noted))
-        # Numeric references to C1 controls and noncharacters read back as
-        # something else in HTML; all others must read back as the character.
-        if not (0x80 <= cp <= 0x9F) and html.unescape(text) != chr(cp) and \
-                not (0xFDD0 <= cp <= 0xFDEF or cp & 0xFFFE == 0xFFFE):
-            problems.append("U+%04X: %r reads back as %r" % (cp, text, html.unescape(text)))
+        elif cp < 0x80:
+            if text != chr(cp) or noted:
+                problems.append("ASCII U+%04X written as %r, noted %s" % (cp, text, noted))
+        elif text != "&#x%X;" % cp or not noted:
+            problems.append("U+%04X: want &#x%X; with a note, got %r, noted %s" % (cp, cp, text, noted))
+        # Everything not a marker reads back as the character, in the text
+        # and in the attribute value.
+        if back != (chr(cp), chr(cp)):
+            problems.append("U+%04X: %r reads back as %r" % (cp, text, back))
     return problems
 
 
@@ -292,11 +330,35 @@ def xml_check(directory):
         except xml.etree.ElementTree.ParseError as e:
             problems.append("U+%04X: %r does not parse: %s" % (cp, out, e))
             continue
-        # XML reads a return as a newline, and either or a tab in an
-        # attribute as a space.
-        if root.text != ("\n" if cp == 0x0D else chr(cp)) or \
-                root.get("a") != (" " if cp in (0x09, 0x0D) else chr(cp)):
+        if root.text != chr(cp) or root.get("a") != chr(cp):
             problems.append("U+%04X: %r reads back as %r / %r" % (cp, out, root.text, root.get("a")))
+    return problems
+
+
+def markup_roundtrip(directory):
+    """DIR/in.txt (UTF-8, several lines) against DIR/html.out, DIR/xml.out
+    and DIR/xml-nl.out (xml.map with newline as &#xA;), each put into an
+    element's text and an attribute value and parsed back: the input, but
+    that XML reads a raw newline in an attribute value as a space."""
+    with open(os.path.join(directory, "in.txt"), encoding="utf-8", newline="") as f:
+        text = f.read()
+    problems = []
+    for name in ("html", "xml", "xml-nl"):
+        with open(os.path.join(directory, name + ".out"), encoding="ascii", newline="") as f:
+            out = f.read()
+        if name == "html":
+            got = html_parsed([out])[0]
+            want = (text, text)
+        else:
+            try:
+                root = xml.etree.ElementTree.fromstring('<r a="%s">%s</r>' % (out, out))
+            except xml.etree.ElementTree.ParseError as e:
+                problems.append("%s: does not parse: %s" % (name, e))
+                continue
+            got = (root.text, root.get("a"))
+            want = (text, text if name == "xml-nl" else text.replace("\n", " "))
+        if got != want:
+            problems.append("%s: %r reads back as %r, not %r" % (name, out, got, want))
     return problems
 
 
@@ -313,7 +375,9 @@ def main(argv):
     if command in ("ascii-input", "html-input", "xml-input", "translit-input"):
         write_input(argv[2])
         return 0
-    if command == "translit-check":
+    if command == "markup-roundtrip":
+        problems = markup_roundtrip(argv[2])
+    elif command == "translit-check":
         problems = translit_check(argv[2], argv[3:])
     else:
         problems = {"ascii-check": ascii_check, "html-check": html_check,

@@ -344,10 +344,12 @@ TEST(AsciiMap, LeavesNoMarkerInRussianText) {
   EXPECT_NE(r.out.find("Lorem ipsum"), std::string::npos) << r.out.substr(0, 200);
 }
 
-TEST(HtmlMap, EveryCharacterReadsBackThroughHtmlUnescape) {
+TEST(HtmlMap, EveryCharacterParsesBackInTextAndAttributes) {
   // The checker: only ASCII; a name wherever HTML has one, and no note; a
-  // numeric reference with a note otherwise; html.unescape gives back the
-  // character; ASCII as the built-in tables write it.
+  // numeric reference with a note otherwise; Python's HTML parser gives
+  // back the character in an element's text and in an attribute value; a
+  // marker with a note where no reference would (controls, U+0080..U+009F,
+  // noncharacters).
   check_against_oracle("html");
 }
 
@@ -368,10 +370,33 @@ TEST(MarkupMaps, Escapes) {
        "(stdin):2: U+2603  9731\n(stdin):2: U+0001F600     128512\n(stdin):2: U+001B    27\n"},
       {"XML: the five entities, numbers for the rest, no form feed", {"-8", "-w", "-f", "xml.map"}, in,
        "&lt;a title=&quot;Tom&apos;s&quot;&gt;Tom &amp; Jerry&lt;/a&gt;\n"
-       "&#xE9;&#x2014;&#x2603;&#x1F600;[U+001B][U+000C]\t\n",
+       "&#xE9;&#x2014;&#x2603;&#x1F600;[U+001B][U+000C]&#x9;\n",
        "(stdin):2: U+00E9   233\n(stdin):2: U+2014  8212\n(stdin):2: U+2603  9731\n"
        "(stdin):2: U+0001F600     128512\n(stdin):2: U+001B    27\n(stdin):2: U+000C    12\n"},
   });
+}
+
+TEST(MarkupMaps, ALineBreakingTextParsesBackExactly) {
+  // Tabs, returns, newlines, a return and newline, markup characters in
+  // several lines; html.map, xml.map and xml.map with newline as &#xA; (as
+  // its header says), each parsed back by Python as element text and as an
+  // attribute value.
+  TempDir dir;
+  dir.write("in.txt", "Tom\t& \"Jerry's\" <cat>\r\nline\rtwo\n\n caf\xC3\xA9 \xE2\x82\xAC\t\xF0\x9F\x98\x80 \n");
+  dir.write("nl.map", "I xml.map\nU+000A &#xA;\n");
+  for (const auto& [name, maps] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"html", {"-f", "html.map"}}, {"xml", {"-f", "xml.map"}}, {"xml-nl", {"-f", "nl.map"}}}) {
+    RunOptions options;
+    options.cwd = dir.path();
+    std::vector<std::string> args = {"-8", "-e"};
+    args.insert(args.end(), maps.begin(), maps.end());
+    args.push_back("in.txt");
+    RunResult r = run_program(RUNEMAP_BIN, args, options);
+    EXPECT_EQ(r.status, 3) << name << r.err;  // the euro sign's and the emoji's numbers
+    dir.write(name + ".out", r.out);
+  }
+  RunResult check = python({kMapsDir + "/map_oracle.py", "markup-roundtrip", dir.path()});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
 
 }  // namespace
