@@ -239,7 +239,7 @@ SPELLED = {
     0x00A6: "|", 0x00A7: "Sect.", 0x00A8: '"', 0x00A9: "(C)", 0x00AB: "<<",
     0x00AC: "~", 0x00AE: "(R)", 0x00AF: "-", 0x00B0: "deg", 0x00B1: "+/-",
     0x00B4: "'", 0x00B5: "u", 0x00B6: "Para.", 0x00B7: ".", 0x00B8: ",",
-    0x00BB: ">>", 0x00BF: "?", 0x00D7: "x", 0x00F7: "/",
+    0x00BB: ">>", 0x00BF: "?", 0x00D7: "*", 0x00F7: "/",
     # Latin letters without a decomposition or a "WITH" in their name
     0x00C6: "AE", 0x00E6: "ae", 0x00D0: "D", 0x00F0: "d", 0x00DE: "Th",
     0x00FE: "th", 0x00DF: "ss", 0x1E9E: "SS", 0x0152: "OE", 0x0153: "oe",
@@ -267,22 +267,43 @@ SPELLED = {
     0x20AA: "ILS", 0x20AB: "VND", 0x20AC: "EUR", 0x20AD: "LAK", 0x20AE: "MNT",
     0x20B1: "PHP", 0x20B2: "PYG", 0x20B4: "UAH", 0x20B5: "GHS", 0x20B8: "KZT",
     0x20B9: "INR", 0x20BA: "TRY", 0x20BD: "RUB", 0x20BF: "BTC",
+    0x20A0: "ECU", 0x20A7: "Pts", 0x20AF: "GRD", 0x20B0: "Pf", 0x20B3: "ARA",
+    0x20BC: "AZN", 0x20BE: "GEL", 0x20C0: "KGS", 0x0E3F: "THB",
     # letterlike symbols and arrows
-    0x2117: "(P)", 0x2118: "P", 0x211E: "Rx", 0x2122: "(TM)", 0x2125: "oz",
-    0x2127: "mho", 0x212E: "e", 0x2190: "<-", 0x2192: "->", 0x2191: "^", 0x2193: "v",
-    0x2194: "<->", 0x21D0: "<=", 0x21D2: "=>", 0x21D4: "<=>", 0x27F5: "<--",
+    0x2117: "(P)", 0x2118: "(weierstrass p)", 0x211E: "Rx", 0x2122: "(TM)", 0x2125: "oz",
+    0x2127: "mho", 0x212E: "e", 0x2120: "(SM)", 0x1F16A: "(MC)", 0x1F16B: "(MD)",
+    0x1F16C: "(MR)", 0x2116: "No.", 0x2114: "lb", 0x211F: "R/", 0x2123: "V/",
+    0x2132: "F", 0x214E: "f", 0x214B: "&", 0x214D: "A/S",
+    0x2190: "<-", 0x2192: "->", 0x2191: "(up)", 0x2193: "(down)",
+    0x2194: "<->", 0x21D0: "<==", 0x21D2: "=>", 0x21D4: "<=>", 0x27F5: "<--",
     0x27F6: "-->", 0x27F7: "<-->", 0x27F8: "<==", 0x27F9: "==>",
     0x27FA: "<==>",
-    # mathematical operators
-    0x2200: "for all", 0x2203: "there is", 0x2205: "{}", 0x2208: "in",
-    0x2211: "Sum", 0x2213: "-/+", 0x2215: "/", 0x2216: "\\", 0x2217: "*",
-    0x2218: "o", 0x2219: "*", 0x221A: "sqrt", 0x221E: "inf", 0x2223: "|",
-    0x2225: "||", 0x2227: "and", 0x2228: "or", 0x2229: "cap", 0x222A: "cup",
+    # mathematical operators: a word in brackets, so that it runs into
+    # neither the letters nor the digits beside it ((for all)x, not "for allx")
+    0x2200: "(for all)", 0x2203: "(there is)", 0x2205: "{}", 0x2208: "(in)",
+    0x2211: "(sum)", 0x2213: "-/+", 0x2215: "/", 0x2216: "\\", 0x2217: "*",
+    0x2218: "(ring)", 0x2219: "*", 0x221A: "(sqrt)", 0x221E: "(infinity)", 0x2223: "|",
+    0x2225: "||", 0x2227: "(and)", 0x2228: "(or)", 0x2229: "(intersection)",
+    0x222A: "(union)",
     0x223C: "~", 0x2243: "~=", 0x2245: "~=", 0x2248: "~=", 0x2260: "!=",
     0x2261: "==", 0x2264: "<=", 0x2265: ">=", 0x226A: "<<", 0x226B: ">>",
-    0x2282: "subset of", 0x2283: "superset of", 0x22C5: ".", 0x2303: "^",
-    0x220B: "contains", 0x2272: "<~", 0x2273: ">~", 0x2276: "<>", 0x2277: "><",
-    0x2126: "ohm",
+    0x2282: "(subset of)", 0x2283: "(superset of)", 0x22C5: ".", 0x2303: "^",
+    0x220B: "(contains)", 0x2272: "<~", 0x2273: ">~", 0x2276: "<>", 0x2277: "><",
+    0x2126: "ohm", 0x2202: "(partial)", 0x2207: "(nabla)", 0x220F: "(product)",
+    0x2210: "(coproduct)", 0x221B: "(cube root)", 0x221C: "(fourth root)",
+    0x222B: "(integral)", 0x222C: "(double integral)", 0x222D: "(triple integral)",
+    0x222E: "(contour integral)", 0x221D: "(proportional to)", 0x2220: "(angle)",
+    0x22A5: "(perpendicular)", 0x27C2: "(perpendicular)", 0x2234: "(therefore)",
+    0x2235: "(because)", 0x2236: ":", 0x2237: "::", 0x2254: ":=", 0x2255: "=:",
+    0x225F: "?=", 0x2266: "<=", 0x2267: ">=", 0x2286: "(subset of or equal to)",
+    0x2287: "(superset of or equal to)", 0x228A: "(proper subset of)",
+    0x228B: "(proper superset of)", 0x2295: "(+)", 0x2296: "(-)", 0x2297: "(x)",
+    0x2298: "(/)", 0x2299: "(.)", 0x22C0: "(and)", 0x22C1: "(or)",
+    0x22C2: "(intersection)", 0x22C3: "(union)", 0x2206: "(increment)",
+    0x27E8: "<", 0x27E9: ">", 0x2329: "<", 0x232A: ">", 0x3008: "<", 0x3009: ">",
+    0x27E6: "[[", 0x27E7: "]]", 0x27EA: "<<", 0x27EB: ">>", 0x2308: "(left ceiling)",
+    0x2309: "(right ceiling)", 0x230A: "(left floor)", 0x230B: "(right floor)",
+    0x2300: "(diameter)", 0x2423: "_",
     # shapes and marks often used as bullets or ticks
     0x25A0: "#", 0x25A1: "[]", 0x25AA: "#", 0x25AB: "[]", 0x25B2: "^",
     0x25B6: ">", 0x25BA: ">", 0x25BC: "v", 0x25C0: "<", 0x25C4: "<",
@@ -296,13 +317,14 @@ SPELLED = {
 # (U+0338), which must not be dropped. Each is its base's spelling negated;
 # those not listed (and whose base has no spelling) stay [U+XXXX].
 NEGATED = {
-    0x219A: "!<-", 0x219B: "!->", 0x21AE: "!<->", 0x21CD: "!<=",
-    0x21CE: "!<=>", 0x21CF: "!=>", 0x2204: "there is no", 0x2209: "not in",
-    0x220C: "does not contain", 0x2224: "!|", 0x2226: "!||", 0x2241: "!~",
+    0x219A: "!<-", 0x219B: "!->", 0x21AE: "!<->", 0x21CD: "!<==",
+    0x21CE: "!<=>", 0x21CF: "!=>", 0x2204: "(there is no)", 0x2209: "(not in)",
+    0x220C: "(does not contain)", 0x2224: "!|", 0x2226: "!||", 0x2241: "!~",
     0x2244: "!~=", 0x2247: "!~=", 0x2249: "!~=", 0x2260: "!=", 0x2262: "!==",
     0x226E: "!<", 0x226F: "!>", 0x2270: "!<=", 0x2271: "!>=", 0x2274: "!<~",
-    0x2275: "!>~", 0x2278: "!<>", 0x2279: "!><", 0x2284: "not subset of",
-    0x2285: "not superset of",
+    0x2275: "!>~", 0x2278: "!<>", 0x2279: "!><", 0x2284: "(not subset of)",
+    0x2285: "(not superset of)", 0x2288: "(neither subset of nor equal to)",
+    0x2289: "(neither superset of nor equal to)",
 }
 
 # Latin letters without a decomposition that the name rules below miss.
@@ -343,7 +365,50 @@ GREEK = {
     "LAMDA": "l", "MU": "m", "NU": "n", "XI": "x", "OMICRON": "o", "PI": "p",
     "RHO": "r", "SIGMA": "s", "FINAL SIGMA": "s", "TAU": "t", "UPSILON": "y",
     "PHI": "f", "CHI": "ch", "PSI": "ps", "OMEGA": "o",
+    # archaic letters, by their sound
+    "DIGAMMA": "w", "PAMPHYLIAN DIGAMMA": "w", "KOPPA": "q", "ARCHAIC KOPPA": "q",
+    "STIGMA": "st", "SAMPI": "ss", "ARCHAIC SAMPI": "ss", "HETA": "h", "SHO": "sh",
+    "SAN": "s", "YOT": "j",
+    # variant forms named as symbols
+    "KAI SYMBOL": "kai", "CAPITAL KAI SYMBOL": "Kai", "RHO WITH STROKE SYMBOL": "r",
+    "SMALL REVERSED LUNATE SIGMA SYMBOL": "s", "SMALL DOTTED LUNATE SIGMA SYMBOL": "s",
+    "SMALL REVERSED DOTTED LUNATE SIGMA SYMBOL": "s",
+    "CAPITAL REVERSED LUNATE SIGMA SYMBOL": "S", "CAPITAL DOTTED LUNATE SIGMA SYMBOL": "S",
+    "CAPITAL REVERSED DOTTED LUNATE SIGMA SYMBOL": "S",
 }
+
+# The control pictures (U+2400..U+2421, U+2424..U+2426) by the abbreviations
+# of the controls they show.
+CONTROL_NAMES = ("NUL SOH STX ETX EOT ENQ ACK BEL BS HT LF VT FF CR SO SI DLE DC1 DC2 DC3 "
+                 "DC4 NAK SYN ETB CAN EM SUB ESC FS GS RS US SP DEL").split()
+CONTROL_PICTURES = dict(zip(range(0x2400, 0x2422), CONTROL_NAMES))
+CONTROL_PICTURES.update({0x2424: "NL", 0x2425: "DEL", 0x2426: "SUB"})
+
+# Blocks of symbols in which no character is left as [U+XXXX]: what has no
+# spelling of its own is spelt by its name, in brackets ((circled plus)).
+NAMED_SYMBOL_BLOCKS = [
+    (0x20A0, 0x20CF),  # Currency Symbols
+    (0x2100, 0x214F),  # Letterlike Symbols
+    (0x2150, 0x218F),  # Number Forms
+    (0x2200, 0x22FF),  # Mathematical Operators
+    (0x2300, 0x23FF),  # Miscellaneous Technical
+    (0x2400, 0x243F),  # Control Pictures
+    (0x27C0, 0x27EF),  # Miscellaneous Mathematical Symbols-A
+    (0x2980, 0x29FF),  # Miscellaneous Mathematical Symbols-B
+    (0x2A00, 0x2AFF),  # Supplemental Mathematical Operators
+]
+
+
+def in_named_symbol_block(cp):
+    return any(first <= cp <= last for first, last in NAMED_SYMBOL_BLOCKS)
+
+
+def spell_symbol_by_name(ch):
+    """(its name in small letters), without a last word SIGN or SYMBOL."""
+    words = unicodedata.name(ch).lower().split()
+    if len(words) > 1 and words[-1] in ("sign", "symbol"):
+        words.pop()
+    return "(" + " ".join(words) + ")"
 
 # Latin letters named by a word rather than a letter, and the words of
 # names that only say how a letter is drawn (turned, reversed, ...).
@@ -415,6 +480,8 @@ def ascii_table():
             return str(unicodedata.decimal(ch))
         if 0x1F1E6 <= cp <= 0x1F1FF:
             return chr(ord("A") + cp - 0x1F1E6)  # a flag as its region code
+        if cp in CONTROL_PICTURES:
+            return "(" + CONTROL_PICTURES[cp] + ")"
         text = spell_drawing(ch)
         if text is None:
             # before the decomposition: Cyrillic short i is y, not i
@@ -428,7 +495,10 @@ def ascii_table():
                 text = "".join(parts).strip()
                 if text:
                     return enclose(ch, text)
-        return spell_by_name(ch)
+        text = spell_by_name(ch)
+        if text is None and in_named_symbol_block(cp):
+            text = spell_symbol_by_name(ch)
+        return text
 
     for first, end in ASCII_MAP_RANGES:
         for cp in range(first, end):
@@ -451,16 +521,27 @@ def ascii_table():
 
 def enclose(ch, text):
     """The spelling of a decomposition, marked so that it cannot run into
-    its neighbours: a fraction after a digit (1 1/2 must not read 11/2), a
-    circled or squared letter or number beside another."""
+    its neighbours: a superscript after ^ (10^2, not 102) and a subscript
+    after _ (x_i), one mark for each character; a fraction in brackets
+    (1(1/2), never 11/2 or 1+1/2); a circled or squared letter or number
+    beside another."""
     tag = unicodedata.decomposition(ch).split(" ")[0]
-    if tag == "<fraction>" and text[0].isdigit():
-        return "+" + text
+    if tag == "<super>" and ord(ch) not in ORDINAL_INDICATORS:
+        return "^" + text
+    if tag == "<sub>":
+        return "_" + text
+    if tag == "<fraction>":
+        return "(" + text + ")"
     if tag == "<circle>" and text.isalnum():
         return "(" + text + ")"
     if tag == "<square>" and ord(ch) > 0xFFFF and text.isalnum():
         return "[" + text + "]"
     return text
+
+
+# The Spanish and Portuguese ordinal indicators are letters of the word
+# they end (1.a, 2.o), not exponents.
+ORDINAL_INDICATORS = (0x00AA, 0x00BA)
 
 
 def spell_drawing(ch):
@@ -494,8 +575,11 @@ def spell_script_letter(ch, exact):
     unless `exact` by its name without " WITH ..." (a descender, a hook)."""
     name = unicodedata.name(ch, "")
     for script, table in (("CYRILLIC", CYRILLIC), ("GREEK", GREEK)):
-        for case, convert in (("CAPITAL", capital), ("SMALL", str)):
-            prefix = "%s %s LETTER " % (script, case)
+        # archaic Greek capitals are named "GREEK LETTER DIGAMMA", variant
+        # forms "GREEK KAI SYMBOL"
+        for case, convert in (("CAPITAL LETTER ", capital), ("SMALL LETTER ", str),
+                              ("LETTER ", capital), ("", str)):
+            prefix = "%s %s" % (script, case)
             if name.startswith(prefix):
                 rest = name[len(prefix):]
                 for key in (rest,) if exact else (rest, rest.split(" WITH ")[0]):
@@ -567,15 +651,32 @@ def ascii_map():
 #     accents dropped; the rules for pairs (au, eu, ou as av, ev, ou; gg, gk
 #     as ng; mp, nt at the start of a word as b, d) are not applied, so ou is
 #     written oy; eta and iota are both i;
-#   - digits of every script as 0..9; fractions as +1/2, +3/4 (so that 1 1/2
-#     written without its space reads 1+1/2, never 11/2), circled numbers and
-#     letters in brackets, (1) (A), squared letters above U+FFFF as [A];
+#   - nothing runs into its neighbours to make another number or word:
+#     superscripts after ^ and subscripts after _ (10^2, 2^n, x_i, H_2O),
+#     one mark for each character, so that a run of them reads 10^-^3 or
+#     10^1^2 (ten to the twelfth): no character knows its neighbours, and a
+#     mark on each is the only way to keep 10^12 from reading 1012;
+#   - fractions in brackets: 1(1/2), (3/4), -(1/2). A text can neither
+#     begin nor end with a space, so "1 1/2" cannot be written; without a
+#     mark 1 1/2 reads 11/2, and a plus sign (1+1/2) turns -1 1/2 into
+#     -1+1/2, which is -1/2. Brackets keep the fraction whole and the sign
+#     outside it, whatever stands before it;
+#   - digits of every script as 0..9; circled numbers and letters in
+#     brackets, (1) (A), squared letters above U+FFFF as [A];
 #   - typographic quotes, dashes and spaces in their plain forms, common
 #     symbols spelt (EUR, (C), (TM), deg, ->), box drawing as - = | +,
 #     block elements as #, a flag as its two-letter region code (DE);
-#   - negated relations spelt as such (!=, !<, not in, there is no); a
-#     character whose negation is not spelt keeps [U+XXXX], and so do the
-#     overlay marks themselves (U+0338 and kin): they are never dropped;
+#   - mathematical symbols spelt as words in brackets, so that they run
+#     into neither letters nor digits: (for all)x, (in)A, (sqrt)2,
+#     (integral), (partial); the multiplication sign as * (an x would run
+#     into letters). In the blocks of currency, letterlike, number form, mathematical,
+#     technical symbols and control pictures no character is left as
+#     [U+XXXX]: what has no spelling of its own is written as its Unicode
+#     name in brackets ((n-ary circled plus operator)), control pictures as
+#     the control's abbreviation ((NUL), (ESC));
+#   - negated relations spelt as such (!=, !<, (not in), (there is no)); the
+#     overlay marks themselves (U+0338 and kin) keep [U+XXXX]: they are
+#     never dropped;
 #   - combining marks, the soft hyphen, zero-width characters and joiners,
 #     variation selectors, emoji skin-tone modifiers, tag characters and
 #     the byte order mark as nothing;

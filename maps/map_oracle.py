@@ -134,6 +134,13 @@ def without_overlays(ch):
     return unicodedata.normalize("NFC", "".join(d for d in decomposed if not is_overlay(d)))
 
 
+# Blocks of mathematical and technical symbols, and the blocks in which no
+# character is left as a marker.
+MATH_BLOCKS = [(0x2200, 0x22FF), (0x2300, 0x23FF), (0x2400, 0x243F), (0x27C0, 0x27EF),
+               (0x2980, 0x29FF), (0x2A00, 0x2AFF)]
+SPELT_BLOCKS = MATH_BLOCKS + [(0x20A0, 0x20CF), (0x2100, 0x214F), (0x2150, 0x218F)]
+
+
 def ascii_check(directory):
     problems = []
     written = {}
@@ -164,6 +171,28 @@ def ascii_check(directory):
         if category.startswith("L") and base != ch and base.isascii() and \
                 not out.startswith(base.encode("ascii")):
             problems.append("U+%04X should begin with %r, is %r" % (cp, base, out))
+        # Nothing runs into its neighbours to make another number or word:
+        # a superscript keeps a ^, a subscript a _ (10^2 not 102, x_i not
+        # xi), a fraction stays whole in brackets (1(1/2), not 11/2 or
+        # 1+1/2), a mathematical symbol spelt as a word carries brackets
+        # ((for all)x, not "for allx").
+        tag = unicodedata.decomposition(ch).split(" ")[0]
+        if noted:
+            if any(first <= cp <= last for first, last in SPELT_BLOCKS):
+                problems.append("U+%04X %s: left as a marker" % (cp, unicodedata.name(ch)))
+            continue
+        text = out.decode("ascii", "replace")
+        if tag == "<super>" and cp not in (0xAA, 0xBA) and not text.startswith("^") and \
+                not (text.startswith("(") and text.endswith(")")):  # (TM)
+            problems.append("U+%04X: superscript written as %r" % (cp, text))
+        if tag == "<sub>" and not text.startswith("_"):
+            problems.append("U+%04X: subscript written as %r" % (cp, text))
+        if tag == "<fraction>" and not (text.startswith("(") and text.endswith(")")):
+            problems.append("U+%04X: fraction written as %r" % (cp, text))
+        if (category == "Sm" or (category.startswith("S") and
+                                 any(first <= cp <= last for first, last in MATH_BLOCKS))) and \
+                text and (text[0].isalnum() or text[-1].isalnum()):
+            problems.append("U+%04X: symbol written as %r runs into its neighbours" % (cp, text))
     # A negated character never reads as what it negates.
     for cp, out in written.items():
         base = without_overlays(chr(cp))

@@ -228,7 +228,7 @@ TEST(CodePageMaps, BytesFallbacksAndLayering) {
        "\xE2\x80\x9Cx\xE2\x80\x9D\xE2\x80\xA6", "\"x\"..."},
       {"-translit: the page's letters as bytes, the rest spelt", {"-8", "-w", "-f", "cp437-translit.map"},
        "\xC3\x98rsted \xC2\xBE \xC3\x9E\xC3\xB3r \xC3\xA9 \xC3\xBC \xC5\x8D \xE2\x82\xAC \xE2\x98\x83\n",
-       "Orsted +3/4 Th\xA2r \x82 \x81 o EUR [U+2603]\n", "(stdin):1: U+2603  9731\n"},
+       "Orsted (3/4) Th\xA2r \x82 \x81 o EUR [U+2603]\n", "(stdin):1: U+2603  9731\n"},
       {"-translit: a Cyrillic page keeps its letters and spells Latin ones", {"-8", "-f", "cp1251-translit.map"},
        "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 caf\xC3\xA9 \xCE\xB1",
        "\xCC\xEE\xF1\xEA\xE2\xE0 cafe a"},
@@ -273,7 +273,7 @@ TEST(AsciiMap, ATextWithSomethingOfEverything) {
        "5\xE2\x80\xAF\xE2\x82\xAC \xC2\xA9 \xC2\xBD\n"
        "\xEF\xAC\x81ne \xE2\x91\xB4 \xC5\x81\xC3\xB3" "d\xC5\xBA e\xCC\x81 |\xE2\x80\x8B|\xC2\xAD|\xEF\xBB\xBF|\n"
        "\xE2\x84\xA2 \xC2\xB0" "C \xE2\x86\x92 \xC3\x9F \xC5\x93 \xEF\xBC\xA1\n",
-       "AEroskobing \"naive\" cafe -- 5 EUR (C) +1/2\n"
+       "AEroskobing \"naive\" cafe -- 5 EUR (C) (1/2)\n"
        "fine (1) Lodz e ||||\n"
        "(TM) degC -> ss oe A\n"},
       {"what it does not cover is noted, with its line", {"-8", "-w", "-f", "ascii.map"},
@@ -290,12 +290,30 @@ TEST(AsciiMap, SpellingsThatKeepTheMeaning) {
   check_cases({
       {"negations stay negations", ascii,
        "a \u226E b, x \u2209 A, \u2204 y, A \u2284 B, p \u21CF q, \u2262 \u2270 \u2260\n",
-       "a !< b, x not in A, there is no y, A not subset of B, p !=> q, !== !<= !=\n"},
-      {"an overlay mark is noted, never dropped; so is a negation without a spelling", ascii,
-       "=\u0338 \u2288\n", "=[U+0338] [U+2288]\n",
-       "(stdin):1: U+0338   824\n(stdin):1: U+2288  8840\n"},
-      {"fractions do not run into the digits before them", ascii,
-       "1\u00BD cups, 2\u00BE in, \u2153\n", "1+1/2 cups, 2+3/4 in, +1/3\n"},
+       "a !< b, x (not in) A, (there is no) y, A (not subset of) B, p !=> q, !== !<= !=\n"},
+      {"an overlay mark is noted, never dropped; negations without a sign of their own are spelt", ascii,
+       "=\u0338 \u2288 \u22AD\n", "=[U+0338] (neither subset of nor equal to) (not true)\n",
+       "(stdin):1: U+0338   824\n"},
+      {"fractions stay whole, with the sign outside", ascii,
+       "1\u00BD cups, 2\u00BE in, \u2153, \u2212\u00BD, \u22121\u00BD, \u215F" "x\n",
+       "1(1/2) cups, 2(3/4) in, (1/3), -(1/2), -1(1/2), (1/)x\n"},
+      {"superscripts and subscripts keep a separator, one a character", ascii,
+       "10\u00B2 10\u207B\u00B3 2\u207F x\u1D62 H\u2082O x\u00B2+y\u00B2 10\u00B9\u00B2 m\u00B3 1\u00AA 2\u00BA\n",
+       "10^2 10^-^3 2^n x_i H_2O x^2+y^2 10^1^2 m^3 1a 2o\n"},
+      {"symbols spelt as words carry brackets", ascii,
+       "\u2200x \u2203y \u2208A \u2209B \u207F\u221Ax \u2204z a\u2227b \u2211i \u221E \u2286C x\u2218y\n",
+       "(for all)x (there is)y (in)A (not in)B ^n(sqrt)x (there is no)z a(and)b (sum)i (infinity) "
+       "(subset of or equal to)C x(ring)y\n"},
+      {"the math and technical symbols, control pictures and currencies that were markers", ascii,
+       "\u2202 \u2207 \u222B \u220F \u221D \u2220 \u22A5 \u2234 \u2235 \u221B \u221C \u2287 "
+       "\u27E8a\u27E9 \u3008b\u3009 \u2400\u241B\u2421 \u0E3F \u20BE \u2A01 \u2300 2\u00D73\n",
+       "(partial) (nabla) (integral) (product) (proportional to) (angle) (perpendicular) (therefore) "
+       "(because) (cube root) (fourth root) (superset of or equal to) <a> <b> (NUL)(ESC)(DEL) THB GEL "
+       "(n-ary circled plus operator) (diameter) 2*3\n"},
+      {"archaic Greek letters by their sound", ascii, "\u03DC\u03DD \U0001D7CA\U0001D7CB \u03D8\u03E0\n",
+       "Ww Ww QSs\n"},
+      {"what must not be written any more", ascii,
+       "\u21D0 \u2264 \u21CD \u2270 \u2191 \u2193\n", "<== <= !<== !<= (up) (down)\n"},
       {"circled and squared digits and letters do not merge", ascii,
        "\u2460\u2461\u2462 \u24B6\u24B7 \u3251 \U0001F130\n", "(1)(2)(3) (A)(B) (21) [A]\n"},
       {"Greek, ELOT 743 letter by letter", ascii,
