@@ -176,6 +176,78 @@ def code_page_map(stem, codec, title, pairs):
     return b"".join(out + code_page_lines(pairs))
 
 
+def letters_with_decompositions():
+    """Every letter whose canonical or compatibility decomposition differs
+    from it, but superscript and subscript forms (their ^ and _ belong to
+    their spelling), in the ranges that ascii.map covers."""
+    found = []
+    for first, end in ASCII_MAP_RANGES:
+        for cp in range(max(first, 0x80), end):
+            ch = chr(cp)
+            if not unicodedata.category(ch).startswith("L"):
+                continue
+            if unicodedata.normalize("NFKD", ch) == ch:
+                continue
+            if unicodedata.decomposition(ch).split(" ")[0] in ("<super>", "<sub>"):
+                continue
+            found.append(cp)
+    return found
+
+
+LETTERS_WITH_DECOMPOSITIONS = None
+
+
+def written_with(decomposed, held):
+    """Each letter of a decomposition as the page's letter that keeps the
+    most of the marks after it, or None if the page lacks one."""
+    clusters = []
+    for d in decomposed:
+        if clusters and unicodedata.category(d).startswith("M"):
+            clusters[-1].append(d)
+        else:
+            clusters.append([d])
+    text = []
+    for base, *marks in clusters:
+        for keep in range(len(marks), -1, -1):
+            letter = unicodedata.normalize("NFC", base + "".join(marks[:keep]))
+            if len(letter) == 1 and ord(letter) in held:
+                text.append(letter)
+                break
+        else:
+            return None
+    return text
+
+
+def page_letters(pairs):
+    """The letters that the page does not hold but can write with its own
+    letters: each letter of the decomposition as the page's letter that
+    keeps the most of its marks (u with diaeresis and macron as u with
+    diaeresis), where that letter is not ASCII for at least one of them.
+    (code point, bytes) in order."""
+    global LETTERS_WITH_DECOMPOSITIONS
+    if LETTERS_WITH_DECOMPOSITIONS is None:
+        LETTERS_WITH_DECOMPOSITIONS = letters_with_decompositions()
+    held = {cp: b for b, cp in pairs}
+    out = []
+    for cp in LETTERS_WITH_DECOMPOSITIONS:
+        if cp in held:
+            continue
+        ch = chr(cp)
+        text = None
+        # the canonical decomposition first, then the compatibility one
+        for form in ("NFD", "NFKD"):
+            text = written_with(unicodedata.normalize(form, ch), held)
+            if text is not None:
+                break
+        if text is None or all(c.isascii() for c in text):
+            continue  # ascii.map spells it as well
+        data = bytes(held[ord(c)] for c in text)
+        if data[0] in WHITE or data[-1] in WHITE or 0 in data:
+            continue
+        out.append((cp, data))
+    return out
+
+
 def translit_map(stem, codec, title, pairs):
     name = stem + "-translit.map"
     head = f"""# {name}: {title}; the rest spelt in ASCII
@@ -183,11 +255,17 @@ def translit_map(stem, codec, title, pairs):
 #   runemap -8 -w -f {name} in.txt > out.txt
 #
 # Every character of the code page is written as its byte, as {stem}.map
-# writes it; every other character as ascii.map writes it: spelt in ASCII
+# writes it. A letter that the page lacks but whose canonical or
+# compatibility decomposition it can write with its own letters is written
+# with them, keeping what marks the page has: polytonic Greek as monotonic
+# or plain Greek letters, Macedonian gje and kje as ghe and ka, a ligature
+# or a mathematical letter as the page's letters; so a word of another
+# script than Latin gets no Latin letter where the page has one of its own.
+# Every other character is written as ascii.map writes it: spelt in ASCII
 # (letters without the accents the page lacks, Greek and Cyrillic romanized,
 # symbols spelt), or, where ascii.map has no spelling, as [U+XXXX] with a -w
-# note. ASCII is the same in the
-# page, so nothing but the page's own bytes is written.
+# note. ASCII is the same in the page, so nothing but the page's own bytes
+# is written.
 #
 # ascii.map is included from the map directory first; the page's lines come
 # after it, and win: for 0x00..0xFF the latest definition counts, and from
@@ -199,7 +277,12 @@ def translit_map(stem, codec, title, pairs):
 #
 {code_page_facts(codec, pairs)}"""
     out = [head.encode("ascii"), b"\nI c:\\runes\\ascii.map\n"]
-    return b"".join(out + code_page_lines(pairs))
+    out += code_page_lines(pairs)
+    derived = page_letters(pairs)
+    if derived:
+        out.append(b"\n# letters written with the page's letters\n")
+        out += [("%s " % code(cp)).encode("ascii") + data + b"\n" for cp, data in derived]
+    return b"".join(out)
 
 
 def code_ranges(cps):

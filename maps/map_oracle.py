@@ -29,8 +29,10 @@ results back to it; nothing here reads the map files themselves.
     map_oracle.py translit-check DIR CODEC...
                                       checks DIR/CODEC.out and .err, written
                                       with the page's -translit map, against
-                                      the codec and against DIR/ascii.out and
-                                      .err, written with ascii.map
+                                      the codec, against unicodedata (letters
+                                      the page can write with its own) and
+                                      against DIR/ascii.out and .err, written
+                                      with ascii.map
 
 A check prints at most 20 findings and exits 1 if it made any.
 """
@@ -307,9 +309,29 @@ def translit_check(directory, codecs):
     return problems
 
 
+def marks_and_letters(text):
+    """The letters of the compatibility decomposition, and its marks."""
+    decomposed = unicodedata.normalize("NFKD", text)
+    marks = sorted(d for d in decomposed if unicodedata.category(d).startswith("M"))
+    return without_marks(decomposed), marks
+
+
+def page_letters_held(ch, held):
+    """The letters of ch's decomposition when ch is a letter the page lacks
+    but whose decomposition's letters it holds, else None (superscript and
+    subscript forms aside: they keep their ^ and _)."""
+    if not unicodedata.category(ch).startswith("L") or \
+            unicodedata.decomposition(ch).split(" ")[0] in ("<super>", "<sub>"):
+        return None
+    letters, _ = marks_and_letters(ch)
+    return letters if letters != ch and all(ord(c) in held for c in letters) else None
+
+
 def translit_check_one(codec, directory, cps, spelt, spelt_notes):
-    """What the codec holds as its bytes, the rest as ascii.map writes it;
-    the notes are ascii.map's but for the characters the page holds."""
+    """What the codec holds as its bytes; a letter whose decomposition's
+    letters the page holds as the page's letters, with no marks that the
+    letter lacks; the rest as ascii.map writes it. The notes are ascii.map's
+    but for the characters written with the page's own."""
     problems = []
     held = held_by(codec, cps)
     with open(os.path.join(directory, codec + ".out"), "rb") as f:
@@ -318,15 +340,29 @@ def translit_check_one(codec, directory, cps, spelt, spelt_notes):
         notes = f.read().splitlines(keepends=True)
     if len(lines) != len(cps) + 1:
         return ["expected %d output lines, got %d" % (len(cps), len(lines) - 1)]
+    page_written = set()
     for (cp, ascii_out, _), out in zip(spelt, lines):
+        ch = chr(cp)
         if cp in held:
             if out != held[cp]:
                 problems.append("U+%04X: want the page's %r, got %r" % (cp, held[cp], out))
+        elif page_letters_held(ch, held) and (out != ascii_out or not page_letters_held(ch, held).isascii()):
+            # The page's letters, with no mark the letter lacks; ASCII ones
+            # may be ascii.map's spelling instead.
+            page_written.add(cp)
+            text = out.decode(codec, "replace")
+            letters, marks = marks_and_letters(ch)
+            got_letters, got_marks = marks_and_letters(text)
+            if got_letters != letters or text.isascii() or \
+                    any(got_marks.count(m) > marks.count(m) for m in got_marks):
+                problems.append("U+%04X %s: want the page's %r, got %r" %
+                                (cp, unicodedata.name(ch), letters, text))
         elif out != ascii_out:
             problems.append("U+%04X: want ascii.map's %r, got %r" % (cp, ascii_out, out))
         elif not out.isascii():
             problems.append("U+%04X: not in the page, written as non-ASCII %r" % (cp, out))
-    want_notes = [n for n in spelt_notes if cps[int(n.split(b":")[1]) - 1] not in held]
+    want_notes = [n for n in spelt_notes
+                  if cps[int(n.split(b":")[1]) - 1] not in held.keys() | page_written]
     if notes != want_notes:
         extra = sorted(set(notes) ^ set(want_notes))
         problems.append("notes differ from ascii.map's, e.g. %r" % extra[:3])

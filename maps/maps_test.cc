@@ -195,8 +195,10 @@ TEST(CodePageMaps, EachWritesWhatPythonsCodecWritesForTheWholeBmp) {
 
 TEST(CodePageMaps, EachTranslitMapWritesThePageAndElseWhatAsciiMapWrites) {
   // Every assigned BMP character, one a line: what the codec holds as its
-  // byte without a note; the rest exactly as ascii.map writes and notes it,
-  // which is never outside ASCII.
+  // byte without a note; a letter whose decomposition's letters the page
+  // holds (one of them not ASCII) as those letters of the page, never
+  // spelt in ASCII, without a note; the rest exactly as ascii.map writes
+  // and notes it, which is never outside ASCII.
   const std::vector<CodePage> pages = code_pages();
   ASSERT_GE(pages.size(), 21u);
   TempDir dir;
@@ -237,6 +239,26 @@ TEST(CodePageMaps, BytesFallbacksAndLayering) {
        "ascii.map\nEnd " + built_map_dir() + "ascii.map\nEnd " + built_map_dir() + "koi8-r-translit.map\n", 0,
        {{"ascii.map", "0xE9 wrong\n"}}},
       {"Latin-1 holds the C1 controls too", {"-8", "-w", "-f", "iso8859-1.map"}, "x\xC2\x85", "x\x85"},
+  });
+}
+
+TEST(CodePageMaps, TranslitKeepsThePagesOwnLetters) {
+  // Letters the page lacks but can write with its own: no Latin letter in
+  // a Greek or Cyrillic word, no accent lost that the page has; no notes.
+  check_cases({
+      {"polytonic Greek as monotonic, ISO 8859-7", {"-8", "-w", "-f", "iso8859-7-translit.map"},
+       "\u1F10\u03BD \u1F00\u03C1\u03C7\u1FC7 \u1F26\u03BD \u1F41 \u03BB\u1F79\u03B3\u03BF\u03C2\n",
+       "\xE5\xED \xE1\xF1\xF7\xE7 \xE7\xED \xEF \xEB\xFC\xE3\xEF\xF2\n"},
+      {"and Windows-1253", {"-8", "-w", "-f", "cp1253-translit.map"}, "\u1F10\u03BD \u1F00\u03C1\u03C7\u1FC7",
+       "\xE5\xED \xE1\xF1\xF7\xE7"},
+      {"Macedonian gje and kje, Bulgarian i with grave in code page 866", {"-8", "-w", "-f", "cp866-translit.map"},
+       "\u0403 \u040C \u045D", "\x83 \x8A \xA8"},
+      {"Bulgarian i with grave in Windows-1251", {"-8", "-w", "-f", "cp1251-translit.map"}, "\u045D", "\xE8"},
+      {"ae and o slash with accents, u with two marks keeps one", {"-8", "-w", "-f", "mac-roman-translit.map"},
+       "\u01E2 \u01FE \u01D6", "\xAE \xAF \x9F"},
+      {"the dz digraphs keep their caron", {"-8", "-w", "-f", "cp1250-translit.map"}, "\u01C6 \u01C4", "d\x9E D\x8E"},
+      {"a mathematical alpha is the page's alpha; superscripts keep their ^", {"-8", "-w", "-f", "cp437-translit.map"},
+       "\U0001D6C2 x\u00B2 x\u00B3", "\xE0 x\xFD x^3"},
   });
 }
 
