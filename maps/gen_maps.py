@@ -30,6 +30,7 @@ import codecs
 import html.entities
 import os
 import sys
+import textwrap
 import unicodedata
 
 SCRIPT = "maps/gen_maps.py"
@@ -901,6 +902,98 @@ U+003E &gt;
 
 
 # --------------------------------------------------------------------------
+# Language overlays: ascii-<lang>.map
+
+# Each: the file's language code, what it is, the standard followed, the
+# rules of the standard that one character at a time cannot follow, and the
+# spellings of the small letters (capitals begin with a capital). Only the
+# letters that ascii.map writes differently become lines.
+OVERLAYS = [
+    ("de", "German", "the German rule for writing without umlauts (DIN 5007-2, "
+     "ICAO Doc 9303): ae oe ue, ss", "a capital makes only the first letter "
+     "capital (AERGER is written AeRGER)",
+     {"ä": "ae", "ö": "oe", "ü": "ue", "ß": "ss", "ẞ": "SS"}),
+    ("da", "Danish", "Danish spelling without its own letters (ICAO Doc 9303): "
+     "ae oe aa", "a capital makes only the first letter capital (AERO is written AeRO)",
+     {"æ": "ae", "ø": "oe", "å": "aa"}),
+    ("no", "Norwegian", "Norwegian spelling without its own letters (ICAO Doc 9303): "
+     "ae oe aa", "a capital makes only the first letter capital",
+     {"æ": "ae", "ø": "oe", "å": "aa"}),
+    ("sv", "Swedish", "Swedish spelling without its own letters (ICAO Doc 9303): "
+     "aa ae oe", "a capital makes only the first letter capital",
+     {"å": "aa", "ä": "ae", "ö": "oe"}),
+    ("fi", "Finnish", "Finnish spelling without its own letters (ICAO Doc 9303): "
+     "ae oe aa", "a capital makes only the first letter capital",
+     {"å": "aa", "ä": "ae", "ö": "oe"}),
+    ("uk", "Ukrainian", "the national romanization of Ukrainian (Cabinet of "
+     "Ministers of Ukraine, resolution 55 of 27 January 2010)",
+     "the forms inside a word are written everywhere: at the start of a word "
+     "the system writes ye, yi, y, yu, ya for ie, i, i, iu, ia (Yurii, not "
+     "Iurii); ze and he together are written zh, like zhe, where the system "
+     "writes zgh; the apostrophe is kept as "
+     "ascii.map writes it, where the system drops it; a capital makes only "
+     "the first letter capital",
+     {"г": "h", "ґ": "g", "є": "ie", "и": "y", "і": "i", "ї": "i", "й": "i",
+      "х": "kh", "ь": "", "ю": "iu", "я": "ia", "щ": "shch"}),
+    ("be", "Belarusian", "the BGN/PCGN romanization of Belarusian (1979), in ASCII",
+     "e and yo are written e and yo everywhere: the system writes ye and yo "
+     "at the start of a word and after vowels, e and e with diaeresis after "
+     "consonants, which ASCII has not; a capital makes only the first letter capital",
+     {"г": "h", "ё": "yo", "ў": "w", "і": "i"}),
+    ("bg", "Bulgarian", "the official streamlined system of Bulgaria "
+     "(Transliteration Act, 2009)",
+     "i and ya at the end of a word are written iya, where the system writes ia; "
+     "a capital makes only the first letter capital",
+     {"х": "h", "щ": "sht", "ъ": "a", "ь": "y", "ю": "yu", "я": "ya", "й": "y",
+      "ц": "ts", "ж": "zh", "ч": "ch", "ш": "sh", "ѝ": "i"}),
+    ("sr", "Serbian", "the Serbian Latin alphabet, written in ASCII as ascii.map "
+     "writes its letters (c for c with acute and with caron, s, z), but dj for "
+     "d with stroke, as it is commonly written",
+     "a capital makes only the first letter capital (DJ is written Dj)",
+     {"ђ": "dj", "ж": "z", "ј": "j", "љ": "lj", "њ": "nj", "ћ": "c", "х": "h",
+      "ц": "c", "ч": "c", "џ": "dz", "ш": "s", "đ": "dj"}),
+    ("mk", "Macedonian", "the official romanization of Macedonian (the Macedonian "
+     "Latin alphabet in ASCII: gj kj zh ch sh dzh)",
+     "a capital makes only the first letter capital",
+     {"ѓ": "gj", "ж": "zh", "ѕ": "dz", "ј": "j", "љ": "lj", "њ": "nj", "ќ": "kj",
+      "х": "h", "ц": "c", "ч": "ch", "џ": "dzh", "ш": "sh"}),
+    ("ru", "Russian", "GOST 7.79-2000, system B (ASCII only), in place of the "
+     "default BGN/PCGN",
+     "c for ts before i, e, y and j is not written: ts is always cz; "
+     "a capital makes only the first letter capital (SHHUKA is written ShhUKA)",
+     {"ё": "yo", "й": "j", "х": "x", "ц": "cz", "щ": "shh", "ъ": "``", "ы": "y'",
+      "ь": "`", "э": "e`", "ю": "yu", "я": "ya"}),
+]
+
+
+def overlay_map(lang, language, standard, not_applied, small, ascii_spelling):
+    name = "ascii-%s.map" % lang
+    lines = []
+    for letter, text in sorted(small.items()):
+        for ch, spelt in ((letter, text), (letter.upper(), capital(text) if text != "SS" else text)):
+            if len(ch) != 1 or ascii_spelling.get(ord(ch)) == spelt:
+                continue
+            lines.append(text_line(ord(ch), spelt) + "\n")
+    lines = sorted(set(lines), key=lambda line: int(line[2:].split()[0], 16))
+    def comment(text):
+        return textwrap.fill(text, width=76, initial_indent="# ", subsequent_indent="# ")
+    head = f"""# {name}: {language} in ASCII, on top of ascii.map
+#
+#   runemap -8 -w -f {name} in.txt > out.txt
+#
+{comment("Loads ascii.map from the map directory and then writes the letters "
+         "below as " + standard + " writes them. Everything else is ascii.map's.")}
+#
+{comment("A map writes one character at a time and has no rules for a "
+         "letter's neighbours, so: " + not_applied + ".")}
+#
+# Generated by {SCRIPT}; do not edit.
+
+I c:\\runes\\ascii.map
+
+"""
+    return (head + "".join(lines)).encode("ascii")
+
 
 def page_maps(stem, codec, title, thorough=False):
     pairs = single_byte_pairs(codec, thorough)
@@ -913,6 +1006,10 @@ def all_maps():
     for stem, codec, title in CODE_PAGES:
         maps.update(page_maps(stem, codec, title))
     maps["ascii.map"] = ascii_map()
+    ascii_spelling = ascii_table()[0]
+    for lang, language, standard, not_applied, small in OVERLAYS:
+        maps["ascii-%s.map" % lang] = overlay_map(lang, language, standard, not_applied, small,
+                                                  ascii_spelling)
     maps["html.map"] = html_map()
     maps["xml.map"] = xml_map()
     return maps

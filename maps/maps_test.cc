@@ -55,7 +55,9 @@ TEST(GeneratedMaps, AreWhatTheGeneratorMakesToday) {
                            "koi8-r", "koi8-u", "mac-roman"})
     for (const std::string& name : {page + std::string(".map"), page + std::string("-translit.map")})
       EXPECT_TRUE(generated.count(name)) << name << " is not generated";
-  for (const char* name : {"ascii.map", "html.map", "xml.map"})
+  for (const char* name : {"ascii.map", "html.map", "xml.map", "ascii-de.map", "ascii-da.map", "ascii-no.map",
+                           "ascii-sv.map", "ascii-fi.map", "ascii-uk.map", "ascii-be.map", "ascii-bg.map",
+                           "ascii-sr.map", "ascii-mk.map", "ascii-ru.map"})
     EXPECT_TRUE(generated.count(name)) << name << " is not generated";
 
   std::vector<std::string> other_unicode;
@@ -382,6 +384,39 @@ TEST(AsciiMap, LeavesNoMarkerInRussianText) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.find("[U+"), std::string::npos);
   EXPECT_NE(r.out.find("Lorem ipsum"), std::string::npos) << r.out.substr(0, 200);
+}
+
+TEST(LanguageOverlays, EachWritesItsLanguagesRomanizationOverAsciiMap) {
+  // Each overlay changes its language's letters and nothing else: the euro
+  // sign, an accent and a letter of another script stay as ascii.map
+  // writes them. One character at a time: no rule looks at the neighbours.
+  const std::string rest = " \u20AC\u00E9\u0416\n", rest_out = " EURe";
+  const std::vector<std::pair<std::string, std::pair<std::string, std::string>>> cases = {
+      {"de", {"\u00C4rger \u00FCber Gr\u00F6\u00DFe, \u00C4RGER", "Aerger ueber Groesse, AeRGER"}},
+      {"da", {"\u00C6r\u00F8 S\u00F8 \u00C5rhus", "Aeroe Soe Aarhus"}},
+      {"no", {"Bod\u00F8 \u00C5lesund", "Bodoe Aalesund"}},
+      {"sv", {"\u00C5sa Malm\u00F6 V\u00E4st", "Aasa Malmoe Vaest"}},
+      {"fi", {"J\u00E4rvenp\u00E4\u00E4 \u00D6", "Jaervenpaeae Oe"}},
+      {"uk", {"\u041A\u0438\u0457\u0432, \u0425\u0430\u0440\u043A\u0456\u0432, \u042E\u0440\u0456\u0439, "
+              "\u0491\u0430\u043D\u043E\u043A, \u0429\u0430\u0441\u0442\u044F, \u0441\u0456\u043B\u044C\u0441\u044C\u043A\u0438\u0439",
+              "Kyiv, Kharkiv, Iurii, ganok, Shchastia, silskyi"}},
+      {"be", {"\u0413\u043E\u043C\u0435\u043B\u044C, \u040E\u043B\u0430\u0434\u0437\u0456\u043C\u0456\u0440, \u041C\u0451\u0440\u044B",
+              "Homel', Wladzimir, Myory"}},
+      {"bg", {"\u0429\u0430\u0441\u0442\u0438\u0435, \u0411\u044A\u043B\u0433\u0430\u0440\u0438\u044F, \u0445\u043B\u044F\u0431, \u0434\u0435\u043D\u044C\u043E\u0432\u0435",
+              "Shtastie, Balgariya, hlyab, denyove"}},
+      {"sr", {"\u0402\u043E\u0440\u0452\u0435 \u0427\u0435\u0448\u0459\u0430\u0440\u0435\u0432\u0438\u045B, \u040F\u0435\u0458, \u0110or\u0111e",
+              "Djordje Cesljarevic, Dzej, Djordje"}},
+      {"mk", {"\u041E\u0445\u0440\u0438\u0434, \u0403\u043E\u0440\u0453\u0438, \u040C\u0435\u0440\u043A\u0430, \u0426\u0430\u0440, \u0405\u0432\u0435\u0437\u0434\u0430",
+              "Ohrid, Gjorgji, Kjerka, Car, Dzvezda"}},
+      {"ru", {"\u0429\u0443\u043A\u0430, \u0426\u043E\u0439, \u042D\u0445\u043E, \u043E\u0431\u044A\u0451\u043C, \u043C\u044B\u043B\u043E",
+              "Shhuka, Czoj, E`xo, ob``yom, my'lo"}},
+  };
+  for (const auto& [lang, text] : cases) {
+    // Zhe is ascii.map's Zh but in Serbian, whose Latin z with caron is z in ASCII.
+    const std::string zhe = lang == "sr" ? "Z" : "Zh";
+    check_case({"ascii-" + lang + ".map", {"-8", "-w", "-f", "ascii-" + lang + ".map"}, text.first + rest,
+                text.second + rest_out + zhe + "\n"});
+  }
 }
 
 TEST(HtmlMap, EveryCharacterParsesBackInTextAndAttributes) {
