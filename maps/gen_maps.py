@@ -10,8 +10,10 @@
 The code-page maps come from the codecs of the standard library, ascii.map
 from unicodedata (canonical and compatibility decompositions, character
 names, decimal digit values) plus the hand-made tables below (SPELLED,
-NEGATED, the Cyrillic and Greek romanizations), html.map from html.entities;
-xml.map is fixed.
+NEGATED, the Cyrillic and Greek romanizations), the -translit maps' own
+letters from unicodedata's decompositions, the language overlays
+ascii-<lang>.map from OVERLAYS, html.map from html.entities; xml.map is
+fixed.
 The output depends on nothing but the Python installation, so the files in
 the repository can be checked by regenerating them (maps/maps_test.cc does).
 
