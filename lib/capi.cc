@@ -98,6 +98,7 @@ struct runemap_tables {
   Tables tables;
   std::string map_dir;
   std::string error;
+  std::size_t files_loaded = 0;  // see MAX_MAP_FILES
   std::once_flag freezing;
   std::unique_ptr<const OutputTables> frozen;
   std::atomic<bool> in_use{false};
@@ -209,7 +210,7 @@ RUNEMAP_EXPORT int runemap_tables_load_file(runemap_tables* tables, const char* 
     if (!name) misuse("no map file name");
     tables->check_loadable();
     FileMapOpener opener;
-    MapLoadSettings settings{&opener, tables->map_dir, {}};
+    MapLoadSettings settings{&opener, tables->map_dir, {}, &tables->files_loaded};
     load_map_file(tables->tables, name, DEFAULT_MAP_DIR, 0, settings);
   });
 }
@@ -221,7 +222,7 @@ RUNEMAP_EXPORT int runemap_tables_load_text(runemap_tables* tables, const char* 
     if (!text && length != 0) misuse("a NULL text with a length");
     tables->check_loadable();
     FileMapOpener opener;
-    MapLoadSettings settings{&opener, tables->map_dir, {}};
+    MapLoadSettings settings{&opener, tables->map_dir, {}, &tables->files_loaded};
     load_map_text(tables->tables, name ? name : "(text)", text ? text : "", length, settings);
   });
 }

@@ -70,7 +70,8 @@ bool is_stdin_name(const char* arg) { return std::strcmp(arg, "-") == 0; }
 // Returns the index of the first positional argument.
 int read_options(int argc, char** argv, Options& options, Tables& tables, Output& out) {
   FileMapOpener opener;
-  MapLoadSettings settings{&opener, installed_map_dir(), {}};
+  std::size_t files_loaded = 0;
+  MapLoadSettings settings{&opener, installed_map_dir(), {}, &files_loaded};
   auto write_text = [&out](const char* text) { out.put(text, std::strlen(text)); };
   int i = 1;
   for (; i < argc && argv[i][0] == '-' && !is_stdin_name(argv[i]); ++i) {
