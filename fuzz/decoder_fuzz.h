@@ -1,5 +1,5 @@
-// The body of the decoder targets (utf8_scanner_fuzz, utf7_scanner_fuzz,
-// mixed_scanner_fuzz).
+// The body of the decoder targets (utf8_decoder_fuzz, utf7_decoder_fuzz,
+// mixed_decoder_fuzz).
 //
 // Input: one control byte, then the bytes to decode. The control byte picks
 // the size of the reads that deliver the input (bits 0-3), whether the
@@ -28,7 +28,7 @@
 #include "runemap/utf7_reference.h"
 #include "runemap/utf8_reference.h"
 
-namespace scanner_fuzz {
+namespace decoder_fuzz {
 
 // A set of tables: as defined (for the plain reading) and frozen.
 struct TableSet {
@@ -134,4 +134,4 @@ inline int fuzz_one(InputEncoding enc, const std::uint8_t* data, std::size_t siz
   return 0;
 }
 
-}  // namespace scanner_fuzz
+}  // namespace decoder_fuzz
