@@ -99,7 +99,9 @@ bool all_bounded(const Tables& tables) {
 
 void check_what_was_defined(const Tables& tables) {
   OutputTables frozen{Tables(tables)};
-  Captured captured;
+  // One Output for all inputs (making its buffers for each would take
+  // most of the time); flushed, it holds nothing between inputs.
+  static Captured captured;
   for (CodePoint c : codes_to_check(tables)) {
     ReferenceOutput expected = reference_output(tables, c);
     bool note = false;
