@@ -65,7 +65,8 @@ inline CodePoint value_of(const unsigned char* p, std::size_t length) {
 }
 
 template <class Sink, class Cursor>
-void emit_stray(Sink& sink, Cursor& cursor, unsigned char b) {
+RUNEMAP_INLINE void emit_stray(Sink& sink, Cursor& cursor, unsigned char b) {
+  if (cursor.put_stray(b, windows_1252(b))) return;
   sink.commit(cursor);
   sink.stray_byte(b, windows_1252(b));
   cursor = sink.cursor();

@@ -109,11 +109,11 @@ struct Converted {
 // Through the program's sink, read in reads of `chunk` bytes or (`fed`)
 // appended in pieces of that size as the library's converter does.
 Converted through_sink(const OutputTables& frozen, const std::string& input, InputEncoding enc,
-                       std::size_t chunk, bool fed) {
+                       std::size_t chunk, bool fed, bool note_lines = true) {
   Converted r;
   Output out(string_target(&r.out), string_target(&r.notes));
   NoteSettings notes;
-  notes.lines = true;
+  notes.lines = note_lines;
   TableSink sink(frozen, out, "in", notes);
   if (fed) {
     decode_fed(input, enc, sink, chunk);
@@ -163,8 +163,32 @@ TEST(TableSink, WritesWhatThePlainReadingWritesWithTheSameNotes) {
           ASSERT_EQ(through_sink(frozen, input, enc, chunk, fed), expected)
               << "round " << round << ", encoding " << enc << (fed ? ", fed in pieces of " : ", reads of ")
               << chunk;
+      // Without notes the cursor takes what it would otherwise leave to the
+      // sink (noted characters, stray bytes): the same output.
+      Converted quiet = through_sink(frozen, input, enc, 4099, false, false);
+      ASSERT_EQ(quiet.out, expected.out) << "round " << round << ", encoding " << enc << ", no notes";
+      ASSERT_EQ(quiet.notes, "");
     }
   }
+}
+
+// The line counter wraps to 0 after 2^32 newlines; a note on line 0 still
+// names its input and line.
+TEST(TableSink, ANoteOnLineZeroAfterTheCounterWrapsKeepsItsPrefix) {
+  Tables tables;
+  install_defaults(tables);
+  OutputTables frozen(std::move(tables));
+  std::string text, notes;
+  Output out(string_target(&text), string_target(&notes));
+  NoteSettings settings;
+  settings.lines = true;
+  TableSink sink(frozen, out, "(stdin)", settings);
+  sink.line = 0xFFFFFFFF;
+  sink.byte('\n');
+  sink.code_point(0x20AC);
+  out.flush();
+  EXPECT_EQ(notes, "(stdin):0: U+20AC  8364\n");
+  EXPECT_EQ(text, "\n[U+20AC]");
 }
 
 }  // namespace

@@ -135,6 +135,9 @@ class TableSink {
     }
     // A newline is left to the sink, which counts the line before its note.
     bool put_byte(unsigned char b) { return b != '\n' && put(b); }
+    // A stray byte of mixed input that stands for `c`: left to the sink
+    // when strays are noted or counted.
+    bool put_stray(unsigned char, CodePoint c) { return mask != 0xFF && put(c); }
     // Copies the plain run at p (at most n input bytes); returns the input
     // bytes taken, 0 when the room is used up.
     std::size_t copy_plain(const unsigned char* p, std::size_t n, const PlainSet& set) {

@@ -100,9 +100,9 @@ RUNEMAP_INLINE const unsigned char* shape_run(const unsigned char* p, const unsi
 }
 
 // Everything in [p, end) that needs no more input: plain runs, single
-// bytes, and characters of up to four bytes that are whole. Stops at the
-// end, or before a lead byte whose sequence is not whole in the buffer or
-// is longer. Returns where it stopped.
+// bytes, whole characters, and lead bytes that a newline cuts short. Stops
+// at the end, or before a lead byte whose sequence the end of the buffer
+// cuts. Returns where it stopped.
 //
 // Where four bytes are left, runs of well-formed 2-, 3- and 4-byte
 // sequences go in loops of their own; the rest take the rules' own checks.
@@ -136,23 +136,23 @@ const unsigned char* in_buffer(const unsigned char* p, const unsigned char* end,
         emit_byte(sink, cursor, static_cast<unsigned char>(b));
         p += 1;
       }
-    } else if (b < 0xE0) {
-      if (left < 2 || p[1] == '\n') break;
-      emit_code_point(sink, cursor, ((b & 0x1Fu) << 6) | (p[1] & 0x3Fu));
-      p += 2;
-    } else if (b < 0xF0) {
-      if (left < 3 || p[1] == '\n' || p[2] == '\n') break;
-      emit_code_point(sink, cursor,
-                      ((b & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu));
-      p += 3;
-    } else if (b < 0xF8) {
-      if (left < 4 || p[1] == '\n' || p[2] == '\n' || p[3] == '\n') break;
-      emit_code_point(sink, cursor,
-                      ((b & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6) |
-                          (p[3] & 0x3Fu));
-      p += 4;
     } else {
-      break;
+      // A lead byte: its value when the sequence is whole, the byte by
+      // itself when a newline cuts it short or it leads nothing (FE, FF);
+      // only a sequence that the end of the buffer cuts waits for more.
+      const std::size_t n = sequence_length(static_cast<unsigned char>(b));
+      if (n > left) break;
+      std::size_t k = 1;
+      while (k < n && p[k] != '\n') ++k;
+      if (k < n || n == 1) {
+        emit_byte(sink, cursor, static_cast<unsigned char>(b));
+        p += 1;
+        continue;
+      }
+      CodePoint value = b & LEAD_BITS[n];
+      for (k = 1; k < n; ++k) value = (value << 6) | (p[k] & 0x3Fu);
+      emit_code_point(sink, cursor, value);
+      p += n;
     }
   }
   sink.commit(cursor);

@@ -148,6 +148,11 @@ struct CallRecorder {
       recorder->byte(b);
       return true;
     }
+    bool put_stray(unsigned char b, CodePoint c) {
+      if (recorder->refuses()) return false;
+      recorder->stray_byte(b, c);
+      return true;
+    }
     // A plain run read the plain way; with refusals on, it sometimes stops
     // early, as a full cursor does.
     std::size_t copy_plain(const unsigned char* p, std::size_t n, const PlainSet& set) {
