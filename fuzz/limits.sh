@@ -11,8 +11,10 @@
 #
 # One line per case: the case, ok or FAIL, peak RSS in MB, seconds. A case
 # fails when its output, report or exit status is not the documented one,
-# or when its peak RSS is over the bound given for it. Exits 1 if any case
-# failed.
+# when its peak RSS is over the bound given for it, or when it takes longer
+# than its time bound (set with `within SECONDS` before `report`; generous,
+# for a loaded machine: they catch growth far beyond the work, not speed).
+# Exits 1 if any case failed.
 set -uo pipefail
 source_dir="$(cd "$(dirname "$0")/.." && pwd)"
 runemap="$source_dir/build/bin/runemap"
@@ -88,10 +90,17 @@ check() { "$@" || fail "check failed: $*"; }
 same_text() {  # FILE TEXT: the file holds exactly TEXT
   [ "$(cat "$1"; echo .)" = "$2." ]
 }
+case_max_seconds=""
+within() { case_max_seconds=$1; }
 report() {
   read -r rss_kb seconds < <(tail -n 1 "$work/time.txt")
   local rss_mb=$(( (rss_kb + 1023) / 1024 ))
   [ "$rss_mb" -le "$case_max_rss" ] || fail "peak RSS $rss_mb MB over $case_max_rss MB"
+  if [ -n "$case_max_seconds" ]; then
+    awk -v s="$seconds" -v m="$case_max_seconds" 'BEGIN { exit !(s <= m) }' ||
+      fail "took $seconds s, over $case_max_seconds s"
+    case_max_seconds=""
+  fi
   printf '%-44s %-4s %6s MB %8s s\n' "$case_name" "$([ $case_ok -eq 1 ] && echo ok || echo FAIL)" \
     "$rss_mb" "$seconds"
   [ $case_ok -eq 1 ] || failures=$((failures + 1))
@@ -175,6 +184,88 @@ report
 run "template of width 2147483647" 32 0 \
   bash -c "printf 'A\\xc4\\x80' | timed -8 -f huge_field.map | wc -c"
 check [ "$(cat "$out")" -eq $((2 * 2147483647)) ]
+report
+
+# ---- inputs and maps that would make memory or time grow beyond the work ----
+python3 - "$quick" <<'PY'
+import sys
+quick = sys.argv[1] == '1'
+def utf8(c):  # the generous forms, up to six bytes
+    if c < 0x80: return bytes([c])
+    n = 2 if c < 0x800 else 3 if c < 0x10000 else 4 if c < 0x200000 else 5 if c < 0x4000000 else 6
+    out = []
+    for _ in range(n - 1):
+        out.append(0x80 | (c & 0x3F)); c >>= 6
+    out.append(((0xFF00 >> n) & 0xFF) | c)
+    return bytes(reversed(out))
+open('wide.map', 'w').write('D 0x100 0x10FFFF ulong %65000lX\n')
+open('sixteen.map', 'w').write('D 0x100 0x7FFFFFFF ulong %16lX\n')
+# 200 characters, each on a page of its own
+open('pages200.txt', 'wb').write(b''.join(utf8(0x100 + 256 * i) for i in range(200)))
+# one character on every page below 0x110000, and every code point once
+open('every_page.txt', 'wb').write(b''.join(utf8(p * 256 + 0x41) for p in range(1, 0x1100)))
+step = 16 if quick else 1
+open('every_code_point.txt', 'wb').write(
+    b''.join(utf8(c) for c in range(0x80, 0x110000, step) if c != 0x0A))
+# distinct 31-bit values in 6-byte forms
+count = 1000000 if quick else 10000000
+with open('distinct.txt', 'wb') as f:
+    for base in range(0x4000000, 0x4000000 + count, 100000):
+        f.write(b''.join(utf8(c) for c in range(base, min(base + 100000, 0x4000000 + count))))
+# eleven files each including the next four times
+for i in range(11):
+    with open('fan%d.map' % i, 'w') as f:
+        f.write('0x41 %d\n' % i if i == 10 else ('I fan%d.map\n' % (i + 1)) * 4)
+# 400 lines each giving every byte value a 65536-byte text
+open('byte_fields.map', 'w').write('D 0 255 uchar %65536d\n' * 400)
+PY
+
+run "200 long texts, one a page (%65000lX)" 32 0 \
+  bash -c "timed -8 -f wide.map pages200.txt | wc -c"
+check [ "$(cat "$out")" -eq $((200 * 65000)) ]
+within 30
+report
+
+run "every page once, built-in tables" 8 0 timed -8 every_page.txt
+check [ "$(wc -c <"$out")" -gt 0 ]
+within 10
+report
+
+run "every page once, %16lX over every code point" 8 0 timed -8 -f sixteen.map every_page.txt
+check [ "$(wc -c <"$out")" -eq $(( (0x1100 - 1) * 16 )) ]
+within 10
+report
+
+run "every code point once, built-in tables" 8 0 timed -8 every_code_point.txt
+check [ "$(wc -c <"$out")" -gt 0 ]
+within 30
+report
+
+run "-e on distinct 31-bit values" 8 3 bash -c "set -o pipefail; timed -8 -e distinct.txt | wc -c"
+within 60
+report
+
+# The summary lists at most 100,000 characters: bounded by that, whatever
+# the input.
+run "-s on distinct 31-bit values" 24 0 bash -c "set -o pipefail; timed -8 -s distinct.txt 2>&1 >/dev/null | tail -n 1 > summary.txt"
+check grep -q '^([0-9]* more occurrences of characters not listed: the summary lists at most 100000)$' summary.txt
+within 60
+report
+
+run "eleven map files each including the next four times" 32 1 timed -8 -f fan0.map one_of_each.txt
+check grep -q 'Too many map files: more than 10000 loaded' "$err"
+within 30
+report
+
+run "400 byte ranges of 65536-byte texts" 32 0 bash -c "timed -8 -f byte_fields.map one_of_each.txt | wc -c"
+check [ "$(cat "$out")" -gt $((2 * 65536)) ]
+within 30
+report
+
+run "$stream_mb MB of 0xFE bytes" 32 0 \
+  bash -c "head -c $bytes /dev/zero | tr '\\0' '\\376' | timed -8 | wc -c"
+check [ "$(cat "$out")" -eq "$bytes" ]
+within 60
 report
 
 # ---- what the input and the output are ----

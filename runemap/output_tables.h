@@ -14,7 +14,7 @@
 //
 // Pages cover code points below PAGED_LIMIT; the rare larger values (5- and
 // 6-byte UTF-8 forms) are resolved each time they are written. At most
-// MAX_MADE_PAGES pages are made (4 MB); past them a character of a page not
+// MAX_MADE_PAGES pages are made (3 MB); past them a character of a page not
 // made is resolved each time it is written, as the larger values are, so
 // memory stays bounded whatever the input and time stays linear. Nothing
 // is kept per code point beyond the 16-byte entry. Range rules
@@ -63,7 +63,7 @@ inline constexpr struct MissingPage {
   }
 } MISSING_PAGE{};
 
-constexpr std::size_t MAX_MADE_PAGES = 1024;
+constexpr std::size_t MAX_MADE_PAGES = 768;
 
 // What an entry with ENTRY_LONG holds: an address in text[0..8), its kind
 // in text[LONG_KIND_AT] and a template's width in text[LONG_WIDTH_AT].
