@@ -6,7 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/diag.h"
@@ -46,6 +49,68 @@ void add_usage(ReportText& usage) {
       "  -v : Verbose\n"
       "  -w : Warning messages\n\n",
       program_name);
+}
+
+// The map directory as -l names it: resolved, with a final '/'.
+std::string shown_map_dir() {
+  std::error_code error;
+  std::string directory = installed_map_dir();
+  std::filesystem::path shown = std::filesystem::weakly_canonical(directory, error);
+  std::string dir = error ? directory : shown.string();
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+// The help of --help: every option, the inputs, the map directory, an
+// example and the version. The usage text stays as it always was.
+void add_help(ReportText& help) {
+  help.add(
+      "runemap %s: converts UTF-8 or UTF-7 text through mapping tables\n"
+      "\n"
+      "Usage: %s -7|-8|-m [-f mapfile]... [-v] [-w] [-s] [-e] [infile...]\n"
+      "       %s -l | --help | --version\n"
+      "\n",
+      RUNEMAP_VERSION, program_name, program_name);
+  help.add(
+      "Input (one is required; of several the last counts):\n"
+      "  -7           the input is UTF-7\n"
+      "  -8           the input is UTF-8\n"
+      "  -m           the input is UTF-8 mixed with Windows-1252 or Latin-1: a\n"
+      "               byte that is not part of well-formed UTF-8 is read as its\n"
+      "               Windows-1252 character\n"
+      "\n"
+      "Maps:\n"
+      "  -f mapfile   load a map file (also -fmapfile); several are loaded in\n"
+      "               turn, and later definitions override earlier ones\n"
+      "  -l           list the ready maps in the map directory\n"
+      "  -v           trace on standard error which map files are loaded\n"
+      "\n"
+      "Notes and exit status:\n"
+      "  -w           a note line on standard error for each character without\n"
+      "               a mapping of its own: file:line: U+XXXX decimal\n"
+      "  -s           at the end, a summary of those characters on standard\n"
+      "               error, one line each with its count\n"
+      "  -e           end with status 3 when there was such a character\n"
+      "\n"
+      "  --help       this help\n"
+      "  --version    the program's name and version\n"
+      "\n"
+      "Options act as they are read, from left to right; -l, --help and\n"
+      "--version end them. Each infile is converted in turn into one output on\n"
+      "standard output; - is standard input, and so is no infile at all.\n"
+      "\n");
+  help.add(
+      "Map directory: %s\n"
+      "  A bare map name (no '/' or '\\') that is not in the current directory\n"
+      "  is looked for beside the map that includes it, then here.\n"
+      "\n"
+      "Example: UTF-8 to plain ASCII, with a note for each character left as\n"
+      "[U+XXXX]:\n"
+      "  %s -8 -w -f ascii.map notes.txt > notes.ascii\n"
+      "\n"
+      "Exit status: 0 done; 1 a usage error or a reported error; 2 an input\n"
+      "could not be read; 3 with -e, a character without a mapping of its own.\n",
+      shown_map_dir().c_str(), program_name);
 }
 
 }  // namespace
@@ -106,9 +171,9 @@ int read_options(int argc, char** argv, Options& options, Tables& tables, Output
       options.answered = true;
       return i;
     } else if (std::strcmp(arg, "--help") == 0) {
-      ReportText usage;
-      add_usage(usage);
-      write_text(usage.text().c_str());
+      ReportText help;
+      add_help(help);
+      write_text(help.text().c_str());
       options.answered = true;
       return i;
     } else if (std::strcmp(arg, "--version") == 0) {

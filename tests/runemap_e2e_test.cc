@@ -46,7 +46,6 @@ TEST(CommandLine, OptionsAndReports) {
 
 TEST(CommandLine, HelpAndVersion) {
   check_cases({
-      {"--help: the usage text on standard output", {"--help"}, "", kUsage},
       {"--version", {"--version"}, "", "runemap 1.2\n"},
       {"options before them have acted", {"-8", "-v", "-fm.map", "--version", "-X"}, "", "runemap 1.2\n",
        "Begin m.map\nEnd m.map\n", 0, {{"m.map", "0x41 a\n"}}},
@@ -54,6 +53,29 @@ TEST(CommandLine, HelpAndVersion) {
       {"after the first input they are misplaced", {"-8", "in.txt", "--help"}, "", "", kUsage, 1,
        {{"in.txt", "A"}}},
   });
+}
+
+TEST(CommandLine, HelpTellsEverythingOnStandardOutput) {
+  TempDir dir;
+  RunResult version = run_runemap({"--version"}, "", dir);
+  RunOptions options;
+  options.stdin_path = "/dev/null";  // a device: no matter, nothing is read
+  for (const auto& args : {std::vector<std::string>{"--help"}, std::vector<std::string>{"-8", "--help", "-X"}}) {
+    RunResult r = run_program(RUNEMAP_BIN, args, options);
+    SCOPED_TRACE(args.size());
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(version.out.back(), '\n');
+    EXPECT_EQ(r.out.rfind(version.out.substr(0, version.out.size() - 1) + ": ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\nUsage: runemap -7|-8|-m [-f mapfile]... [-v] [-w] [-s] [-e] [infile...]\n"),
+              std::string::npos) << r.out;
+    for (const char* option : {"-7", "-8", "-m", "-f mapfile", "-v", "-w", "-s", "-e", "-l", "--help", "--version"})
+      EXPECT_NE(r.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+    EXPECT_NE(r.out.find("- is standard input"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("infile...]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nMap directory: " + built_map_dir() + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nExample"), std::string::npos) << r.out;
+  }
 }
 
 TEST(CommandLine, SeveralInputsAndStandardInput) {
