@@ -213,6 +213,34 @@ int open_input(const char* name, const char** shown) {
   return fd;
 }
 
+// Standard output, when it is a regular file: the file that an input must
+// not be (see refuse_output_as_input).
+struct OutputFile {
+  bool regular = false;
+  struct stat st {};
+};
+
+OutputFile output_file() {
+  OutputFile f;
+  f.regular = fstat(STDOUT_FILENO, &f.st) == 0 && S_ISREG(f.st.st_mode);
+  return f;
+}
+
+// An input that is the output file itself would read what the run writes
+// (with `>> self.txt` without end). With everything written so far flushed,
+// such an input is refused when any of it is left to read: its offset is
+// before the end of the file. At its end it gives nothing and is let be.
+void refuse_output_as_input(int input, const char* shown, const OutputFile& output, Output& out) {
+  struct stat st;
+  if (!output.regular || fstat(input, &st) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_dev != output.st.st_dev || st.st_ino != output.st.st_ino)
+    return;
+  out.flush();
+  off_t offset = lseek(input, 0, SEEK_CUR);
+  if (fstat(input, &st) != 0 || offset < 0 || offset < st.st_size)
+    fatal("Input file \"%s\" is the output file", shown);
+}
+
 }  // namespace
 
 int runemap_run(int argc, char** argv, Output& out) {
@@ -232,6 +260,7 @@ int runemap_run(int argc, char** argv, Output& out) {
   const int input_count = first < argc ? argc - first : 1;
 
   // Bytes pass untranslated in both directions: there is no text mode here.
+  const OutputFile output = output_file();
   UnmappedTally tally;
   NoteSettings notes;
   notes.lines = options.warnings;
@@ -242,6 +271,7 @@ int runemap_run(int argc, char** argv, Output& out) {
     int input = open_input(name, &shown);
     // After the first input is opened: a missing file is reported first.
     if (!options.encoding_given) fatal("Missing option '-7' or '-8'");
+    refuse_output_as_input(input, shown, output, out);
     convert_fd(input, shown, options.encoding, frozen, out, notes);
     if (input != STDIN_FILENO) ::close(input);
   }

@@ -174,6 +174,43 @@ TEST(Output, ClosedPipeEndsQuietly) {
   EXPECT_EQ(read_file(dir.path() + "/err"), report("Writing output: Broken pipe"));
 }
 
+TEST(Output, AnInputThatIsTheOutputFileIsRefused) {
+  // Refused when any of the input is left to read once everything before it
+  // is written: it would read the run's own output (with >> without end).
+  // The inputs before it are converted; nothing is written for it.
+  const std::string self = "ab\xE2\x82\xAC\n";
+  struct Case {
+    std::string name, redirected, self_after, err;
+    int status;
+  };
+  const Case cases[] = {
+      {"appended to, after an input before it", "a.txt self.txt a.txt >> self.txt", self + "x\n",
+       report("Input file \"self.txt\" is the output file"), 1},
+      {"standard input appended to", "- < self.txt >> self.txt", self,
+       report("Input file \"(stdin)\" is the output file"), 1},
+      {"another name of the same file", "link.txt >> self.txt", self,
+       report("Input file \"link.txt\" is the output file"), 1},
+      {"written over from its start", "self.txt 1<> self.txt", self,
+       report("Input file \"self.txt\" is the output file"), 1},
+      {"emptied first: nothing to read, nothing written", "self.txt > self.txt", "", "", 0},
+      {"emptied, then the output before it is there to read", "a.txt self.txt > self.txt", "x\n",
+       report("Input file \"self.txt\" is the output file"), 1},
+      {"another file with the same bytes is no matter", "copy.txt >> self.txt", self + "ab[U+20AC]\n", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("self.txt", self);
+    dir.write("copy.txt", self);
+    dir.write("a.txt", "x\n");
+    ASSERT_EQ(run_script(dir, "ln self.txt link.txt && '" + std::string(RUNEMAP_BIN) + "' -8 " +
+                                  c.redirected + " 2>err; echo $?"),
+              std::to_string(c.status) + "\n");
+    EXPECT_EQ(visible(read_file(dir.path() + "/self.txt")), visible(c.self_after));
+    EXPECT_EQ(read_file(dir.path() + "/err"), c.err);
+  }
+}
+
 TEST(Output, LosingTheReaderOfTheNotesNeverShortensTheConversion) {
   TempDir dir;
   std::string text;
