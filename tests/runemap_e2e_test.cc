@@ -174,6 +174,24 @@ TEST(Output, ClosedPipeEndsQuietly) {
   EXPECT_EQ(read_file(dir.path() + "/err"), report("Writing output: Broken pipe"));
 }
 
+TEST(Output, ClosedPipeWithSigpipeBlockedAtStartIsAWriteError) {
+  // The parent leaves SIGPIPE at its default but blocked: the converter
+  // must not unblock it and die by the signal; the closed pipe is a write
+  // error. Python ignores SIGPIPE for itself, so the default is put back
+  // before exec; a blocked signal stays blocked across exec.
+  TempDir dir;
+  dir.write("big.txt", std::string(1 << 22, 'x'));
+  const std::string blocked_exec =
+      "python3 -c 'import os, signal, sys\n"
+      "signal.signal(signal.SIGPIPE, signal.SIG_DFL)\n"
+      "signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGPIPE})\n"
+      "os.execv(sys.argv[1], sys.argv[1:])' ";
+  EXPECT_EQ(run_script(dir, blocked_exec + "'" + RUNEMAP_BIN +
+                                "' -8 big.txt 2>err | head -c 1 >/dev/null; echo ${PIPESTATUS[0]}"),
+            "1\n");
+  EXPECT_EQ(read_file(dir.path() + "/err"), report("Writing output: Broken pipe"));
+}
+
 TEST(Output, AnInputThatIsTheOutputFileIsRefused) {
   // Refused when any of the input is left to read once everything before it
   // is written: it would read the run's own output (with >> without end).
