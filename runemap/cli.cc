@@ -15,6 +15,7 @@
 #include "common/diag.h"
 #include "common/output.h"
 #include "runemap/converter.h"
+#include "runemap/map_check.h"
 #include "runemap/map_list.h"
 #include "runemap/map_loader.h"
 #include "runemap/map_path.h"
@@ -68,9 +69,10 @@ void add_help(ReportText& help) {
       "runemap %s: converts UTF-8 or UTF-7 text through mapping tables\n"
       "\n"
       "Usage: %s -7|-8|-m [-f mapfile]... [-v] [-w] [-s] [-e] [infile...]\n"
+      "       %s -c mapfile...\n"
       "       %s -l | --help | --version\n"
       "\n",
-      RUNEMAP_VERSION, program_name, program_name);
+      RUNEMAP_VERSION, program_name, program_name, program_name);
   help.add(
       "Input (one is required; of several the last counts):\n"
       "  -7           the input is UTF-7\n"
@@ -82,6 +84,10 @@ void add_help(ReportText& help) {
       "Maps:\n"
       "  -f mapfile   load a map file (also -fmapfile); several are loaded in\n"
       "               turn, and later definitions override earlier ones\n"
+      "  -c mapfile...\n"
+      "               check map files: load them as -f would, report an error\n"
+      "               as -f does, and warn on standard error about lines that\n"
+      "               are legal but rarely meant; nothing is converted\n"
       "  -l           list the ready maps in the map directory\n"
       "  -v           trace on standard error which map files are loaded\n"
       "\n"
@@ -95,8 +101,8 @@ void add_help(ReportText& help) {
       "  --help       this help\n"
       "  --version    the program's name and version\n"
       "\n"
-      "Options act as they are read, from left to right; -l, --help and\n"
-      "--version end them. Each infile is converted in turn into one output on\n"
+      "Options act as they are read, from left to right; -c, -l, --help\n"
+      "and --version end them. Each infile is converted in turn into one output on\n"
       "standard output; - is standard input, and so is no infile at all.\n"
       "\n");
   help.add(
@@ -166,6 +172,15 @@ int read_options(int argc, char** argv, Options& options, Tables& tables, Output
       options.summary = true;
     } else if (std::strcmp(arg, "-e") == 0) {
       options.exit_status = true;
+    } else if (std::strcmp(arg, "-c") == 0) {
+      // The map files to check: every argument left; the run ends here.
+      if (i + 1 == argc) show_usage();
+      MapChecker checker([&out](const std::string& line) { out.note(line.data(), line.size()); });
+      MapLoadSettings checking = settings;
+      checking.observer = &checker;
+      for (++i; i < argc; ++i) load_map_file(tables, argv[i], DEFAULT_MAP_DIR, 0, checking);
+      options.answered = true;
+      return i;
     } else if (std::strcmp(arg, "-l") == 0) {
       list_maps(out, installed_map_dir());  // a listing: the run ends here
       options.answered = true;

@@ -2,6 +2,7 @@
 // built-in tables, -w notes, output errors.
 #include <signal.h>
 
+#include <cstring>
 #include <string>
 
 #include "tests/runemap_case.h"
@@ -69,8 +70,9 @@ TEST(CommandLine, HelpTellsEverythingOnStandardOutput) {
     EXPECT_EQ(r.out.rfind(version.out.substr(0, version.out.size() - 1) + ": ", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("\nUsage: runemap -7|-8|-m [-f mapfile]... [-v] [-w] [-s] [-e] [infile...]\n"),
               std::string::npos) << r.out;
-    for (const char* option : {"-7", "-8", "-m", "-f mapfile", "-v", "-w", "-s", "-e", "-l", "--help", "--version"})
-      EXPECT_NE(r.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+    for (const char* option : {"-7", "-8", "-m", "-f mapfile", "-c mapfile...\n", "-v", "-w", "-s", "-e", "-l", "--help", "--version"})
+      EXPECT_NE(r.out.find(std::string("\n  ") + option + (option[std::strlen(option) - 1] == '\n' ? "" : " ")),
+                std::string::npos) << option;
     EXPECT_NE(r.out.find("- is standard input"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("infile...]"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\nMap directory: " + built_map_dir() + "\n"), std::string::npos) << r.out;
