@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -268,6 +269,7 @@ TEST(ReadyMaps, EachDropsTheByteOrderMark) {
   for (const auto& entry : fs::directory_iterator(kMapsDir)) {
     if (entry.path().extension() != ".map") continue;
     std::string name = entry.path().filename().string();
+    if (name == "utf8.map") continue;  // it loses nothing: see Utf8Map
     check_case({name, {"-8", "-w", "-f", name}, "\xEF\xBB\xBF" "A\n", "A\n"});
   }
 }
@@ -472,6 +474,77 @@ TEST(MarkupMaps, ALineBreakingTextParsesBackExactly) {
   }
   RunResult check = python({kMapsDir + "/map_oracle.py", "markup-roundtrip", dir.path()});
   EXPECT_EQ(check.status, 0) << check.out << check.err;
+}
+
+// utf8.map writes every decoded character back in UTF-8: valid UTF-8
+// passes unchanged, whatever the decoders read beyond it keeps its form,
+// and with -m a stray byte becomes its Windows-1252 character in UTF-8.
+TEST(Utf8Map, ValidUtf8PassesByteForByte) {
+  std::string text;
+  std::mt19937 random(12);
+  for (int k = 0; k < 200000; ++k) {
+    unsigned c;
+    switch (random() % 4) {
+      case 0: c = random() % 0x80; break;
+      case 1: c = 0x80 + random() % 0x780; break;
+      case 2: c = 0x800 + random() % 0xF800; break;
+      default: c = 0x10000 + random() % 0x100000; break;
+    }
+    if (c >= 0xD800 && c < 0xE000) continue;
+    char form[6];
+    int n = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    static const unsigned char lead[] = {0, 0, 0xC0, 0xE0, 0xF0};
+    for (int i = n - 1; i > 0; --i, c >>= 6) form[i] = static_cast<char>(0x80 | (c & 0x3F));
+    form[0] = static_cast<char>(n == 1 ? c : lead[n] | c);
+    text.append(form, static_cast<std::size_t>(n));
+  }
+  std::vector<std::string> inputs = {text};
+  // The valid lines of the shared UTF-8 test file, where it is at hand.
+  const std::string kuhn = std::string(SHARED_CORPUS_DIR) + "/UTF-8-test.txt";
+  if (fs::exists(kuhn)) {
+    RunResult valid = python({"-c",
+        "import sys\n"
+        "for line in open(sys.argv[1], 'rb').read().split(b'\\n'):\n"
+        "    try: line.decode('utf-8')\n"
+        "    except UnicodeDecodeError: continue\n"
+        "    sys.stdout.buffer.write(line + b'\\n')\n", kuhn});
+    ASSERT_EQ(valid.status, 0) << valid.err;
+    ASSERT_GT(valid.out.size(), 5000u);
+    inputs.push_back(valid.out);
+  }
+  TempDir dir;
+  for (const std::string& input : inputs) {
+    RunResult r = run_runemap({"-8", "-e", "-f", "utf8.map"}, input, dir);
+    EXPECT_EQ(first_difference(r.out, input), "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 3);  // a range line writes all but ASCII
+  }
+}
+
+TEST(Utf8Map, KeepsWhatIsNotValidAndRescuesMixedText) {
+  check_cases({
+      {"surrogates and 5- and 6-byte forms keep their form", {"-8", "-f", "utf8.map"},
+       "\xED\xA0\x80\xF8\x88\x80\x80\x80\xFD\xBF\xBF\xBF\xBF\xBF\x01\x7F",
+       "\xED\xA0\x80\xF8\x88\x80\x80\x80\xFD\xBF\xBF\xBF\xBF\xBF\x01\x7F"},
+      {"a byte that decodes as itself comes out as its character", {"-8", "-f", "utf8.map"},
+       "\xE9\x80\n", "\xC3\xA9\xC2\x80\n"},
+      {"UTF-7 to UTF-8", {"-7", "-f", "utf8.map"}, "Hi +ZeVnLIqe-", "Hi \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"},
+      {"-m: stray bytes as their Windows-1252 characters, noted and summed up",
+       {"-m", "-s", "-f", "utf8.map"}, "M\xFCller \x93" "caf\xC3\xA9\x94",
+       "M\xC3\xBCller \xE2\x80\x9C" "caf\xC3\xA9\xE2\x80\x9D",
+       "(stdin):1: byte 0xFC not UTF-8, read as U+00FC\t1\n"
+       "(stdin):1: U+00FC   252\t1\t\xC3\xBC\n"
+       "(stdin):1: byte 0x93 not UTF-8, read as U+201C\t1\n"
+       "(stdin):1: U+201C  8220\t1\t\xE2\x80\x9C\n"
+       "(stdin):1: U+00E9   233\t1\t\xC3\xA9\n"
+       "(stdin):1: byte 0x94 not UTF-8, read as U+201D\t1\n"
+       "(stdin):1: U+201D  8221\t1\t\xE2\x80\x9D\n"},
+      {"an overlay: punctuation as ASCII, letters kept", {"-8", "-f", "utf8-ascii-punct.map"},
+       "\xE2\x80\x9C" "caf\xC3\xA9\xE2\x80\x9D\xC2\xA0\xE2\x80\x94 \xC2\xAB" "a\xC2\xBB\xE2\x80\xA6\xEF\xBB\xBF",
+       "\"caf\xC3\xA9\" -- \"a\"..."},
+      {"#UTF8# in a map of one's own, bytes included", {"-8", "-fm.map"}, "\xC3\xA9\xE2\x82\xAC\xC3\xB1",
+       "\xC3\xA9\xE2\x82\xAC\xF1", "", 0, {{"m.map", "D 0xE0 0xEF #utf8#\nD 0x20A0 0x20CF #UTF8#\n"}}},
+  });
 }
 
 }  // namespace

@@ -70,6 +70,33 @@ TEST(Readme, TheExampleMapFileRunsAsShown) {
   EXPECT_EQ(r.status, 0);
 }
 
+// The UTF-8 clean-up example: the command in the block after its marker
+// prints what the block shows.
+TEST(Readme, TheUtf8CleanUpRunsAsShown) {
+  const std::vector<std::string> lines = readme_lines();
+  size_t i = 0;
+  while (i < lines.size() && lines[i].rfind("<!-- utf8 clean-up:", 0) != 0) ++i;
+  ASSERT_LT(i, lines.size()) << "no utf8 clean-up example in " << README_FILE;
+  const std::vector<std::string> run = next_block(lines, i);
+  ASSERT_FALSE(run.empty());
+  ASSERT_EQ(run[0].rfind("$ ", 0), 0u);
+  std::string command = run[0].substr(2);
+  std::string expected;
+  for (size_t k = 1; k < run.size(); ++k) expected += run[k] + "\n";
+  const std::string word = "| runemap ";
+  const size_t at = command.find(word);
+  ASSERT_NE(at, std::string::npos) << command;
+  command.replace(at, word.size(), std::string("| ") + RUNEMAP_BIN + " ");
+  TempDir dir;
+  RunOptions options;
+  options.cwd = dir.path();
+  options.stdin_path = "/dev/null";
+  RunResult r = run_program("/bin/bash", {"-c", command}, options);
+  EXPECT_EQ(visible(r.out), visible(expected));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
 TEST(Readme, TheExampleMapFileLineByLine) {
   const std::string map = readme_example().map;
   ASSERT_FALSE(map.empty());
