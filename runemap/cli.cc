@@ -93,8 +93,10 @@ void add_help(ReportText& help) {
       "  -w           a note line on standard error for each character without\n"
       "               a mapping of its own: file:line: U+XXXX decimal\n"
       "  -s           at the end, a summary of those characters on standard\n"
-      "               error, one line each with its count\n"
-      "  -e           end with status 3 when there was such a character\n"
+      "               error, one line each with its count (with -m, and of the\n"
+      "               bytes read as Windows-1252)\n"
+      "  -e           end with status 3 when there was such a character (with\n"
+      "               -m, or such a byte)\n"
       "\n"
       "  --help       this help\n"
       "  --version    the program's name and version\n"
@@ -113,7 +115,8 @@ void add_help(ReportText& help) {
       "  %s -8 -w -f ascii.map notes.txt > notes.ascii\n"
       "\n"
       "Exit status: 0 done; 1 a usage error or a reported error; 2 an input\n"
-      "could not be read; 3 with -e, a character without a mapping of its own.\n",
+      "could not be read; 3 with -e, a character without a mapping of its own\n"
+      "(or a byte that -m read as Windows-1252).\n",
       shown_map_dir().c_str(), program_name);
 }
 
