@@ -24,14 +24,47 @@ void add_usage(ReportText& usage) {
   usage.finish();
 }
 
-// --help and --version, recognised as the first argument only: the usage
-// text, or the name and version, on standard output. False for any other
+// The help of --help: every option, how numbers are read, an example and
+// the version. The usage text stays as it always was.
+void add_help(ReportText& help) {
+  help.add(
+      "runeform %s: writes the UTF-7 and the UTF-8 form of characters given\n"
+      "as numbers\n"
+      "\n"
+      "Usage: %s [-7|-8] number...\n"
+      "       %s --help | --version\n"
+      "\n",
+      RUNEMAP_VERSION, program_name, program_name);
+  help.add(
+      "  -7           only the UTF-7 line (values up to 0xFFFF)\n"
+      "  -8           only the UTF-8 line (values up to 0x7FFFFFFF)\n"
+      "               Of -7 and -8 the last counts; without either, both\n"
+      "               lines are written, UTF-7 first.\n"
+      "  --help       this help (first argument only)\n"
+      "  --version    the program's name and version (first argument only)\n"
+      "\n"
+      "A number is decimal (9786), octal after a leading 0 (023072), or\n"
+      "hexadecimal after 0x or U+ (0x263A, U+263A). It ends at the first\n"
+      "character that cannot continue it, and a word that is no number reads\n"
+      "as 0. Options come only before the first number: after it every\n"
+      "argument is a number, -7 included. A value that a line cannot hold\n"
+      "ends the run with a report and status 1.\n"
+      "\n"
+      "Example:\n"
+      "  $ %s 65 66 67\n"
+      "  +AEEAQgBD-\n"
+      "  ABC\n",
+      program_name);
+}
+
+// --help and --version, recognised as the first argument only: the help,
+// or the name and version, on standard output. False for any other
 // argument.
 bool answer_help_or_version(const char* arg, Output& out) {
   if (std::strcmp(arg, "--help") == 0) {
-    ReportText usage;
-    add_usage(usage);
-    out.put(usage.text().data(), usage.text().size());
+    ReportText help;
+    add_help(help);
+    out.put(help.text().data(), help.text().size());
   } else if (std::strcmp(arg, "--version") == 0) {
     constexpr char version[] = "runeform " RUNEMAP_VERSION "\n";
     out.put(version, sizeof version - 1);

@@ -57,12 +57,50 @@ TEST(CommandLine, OptionsAndUsage) {
       // After the first number "-7" is the number 0xFFFFFFF9.
       {"option after a number", {"65", "-7"}, "+AE", report("Too large for UTF-7: 0xFFFFFFF9"), 1},
       {"-v is a number", {"-v", "65"}, "+AAAAQQ-\n\0A\n"s},
-      {"--help: the usage text on standard output", {"--help"}, kUsage},
       {"--version", {"--version", "65"}, "runeform 1.2\n"},
       {"only the first argument is looked at", {"-8", "--help"}, "\0\n"s},
       {"--version after a number is a number", {"65", "--version"}, "+AEEAAA-\nA\0\n"s},
       {"other words are numbers, --Help too", {"--Help", "--helpx"}, "+AAAAAA-\n\0\0\n"s},
   });
+}
+
+std::vector<std::string> split_words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+TEST(CommandLine, HelpTellsEverythingOnStandardOutput) {
+  RunResult version = run_program(RUNEFORM_BIN, {"--version"});
+  RunResult r = run_program(RUNEFORM_BIN, {"--help", "-X"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  ASSERT_EQ(version.out.back(), '\n');
+  EXPECT_EQ(r.out.rfind(version.out.substr(0, version.out.size() - 1) + ": ", 0), 0u) << r.out;
+  EXPECT_NE(r.out, kUsage);
+  EXPECT_NE(r.out.find("Usage: runeform [-7|-8] number...\n"), std::string::npos) << r.out;
+  for (const char* option : {"-7", "-8", "--help", "--version"})
+    EXPECT_NE(r.out.find("\n  "s + option + " "), std::string::npos) << option;
+  for (const char* number : {"9786", "023072", "0x263A", "U+263A"}) {
+    EXPECT_NE(r.out.find(number), std::string::npos) << number;
+    EXPECT_EQ(run_program(RUNEFORM_BIN, {number}).out, run_program(RUNEFORM_BIN, {"9786"}).out) << number;
+  }
+
+  // The example runs as shown: "  $ runeform ARGS" and the lines after it.
+  const std::string prompt = "\n  $ runeform ";
+  std::size_t at = r.out.find(prompt);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  std::size_t end = r.out.find('\n', at + 1);
+  std::vector<std::string> args = split_words(r.out.substr(at + prompt.size(), end - at - prompt.size()));
+  std::string shown;
+  for (std::size_t line = end + 1; line < r.out.size() && r.out.compare(line, 2, "  ") == 0;) {
+    std::size_t next = r.out.find('\n', line) + 1;
+    shown += r.out.substr(line + 2, next - line - 2);
+    line = next;
+  }
+  EXPECT_EQ(run_program(RUNEFORM_BIN, args).out, shown);
+  EXPECT_FALSE(shown.empty());
 }
 
 TEST(CommandLine, UsageNamesTheProgramByItsInvocation) {

@@ -6,12 +6,16 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "common/diag.h"
 #include "common/output.h"
 #include "runemap/converter.h"
+#include "runemap/map_check.h"
 #include "runemap/map_list.h"
 #include "runemap/map_loader.h"
 #include "runemap/map_path.h"
@@ -44,6 +48,76 @@ void add_usage(ReportText& usage) {
       "  -v : Verbose\n"
       "  -w : Warning messages\n\n",
       program_name);
+}
+
+// The map directory as -l names it: resolved, with a final '/'.
+std::string shown_map_dir() {
+  std::error_code error;
+  std::string directory = installed_map_dir();
+  std::filesystem::path shown = std::filesystem::weakly_canonical(directory, error);
+  std::string dir = error ? directory : shown.string();
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+// The help of --help: every option, the inputs, the map directory, an
+// example and the version. The usage text stays as it always was.
+void add_help(ReportText& help) {
+  help.add(
+      "runemap %s: converts UTF-8 or UTF-7 text through mapping tables\n"
+      "\n"
+      "Usage: %s -7|-8|-m [-f mapfile]... [-v] [-w] [-s] [-e] [infile...]\n"
+      "       %s -c mapfile...\n"
+      "       %s -l | --help | --version\n"
+      "\n",
+      RUNEMAP_VERSION, program_name, program_name, program_name);
+  help.add(
+      "Input (one is required; of several the last counts):\n"
+      "  -7           the input is UTF-7\n"
+      "  -8           the input is UTF-8\n"
+      "  -m           the input is UTF-8 mixed with Windows-1252 or Latin-1: a\n"
+      "               byte that is not part of well-formed UTF-8 is read as its\n"
+      "               Windows-1252 character\n"
+      "\n"
+      "Maps:\n"
+      "  -f mapfile   load a map file (also -fmapfile); several are loaded in\n"
+      "               turn, and later definitions override earlier ones\n"
+      "  -c mapfile...\n"
+      "               check map files: load them as -f would, report an error\n"
+      "               as -f does, and warn on standard error about lines that\n"
+      "               are legal but rarely meant; nothing is converted\n"
+      "  -l           list the ready maps in the map directory\n"
+      "  -v           trace on standard error which map files are loaded\n"
+      "\n"
+      "Notes and exit status:\n"
+      "  -w           a note line on standard error for each character without\n"
+      "               a mapping of its own: file:line: U+XXXX decimal\n"
+      "  -s           at the end, a summary of those characters on standard\n"
+      "               error, one line each with its count (with -m, and of the\n"
+      "               bytes read as Windows-1252)\n"
+      "  -e           end with status 3 when there was such a character (with\n"
+      "               -m, or such a byte)\n"
+      "\n"
+      "  --help       this help\n"
+      "  --version    the program's name and version\n"
+      "\n"
+      "Options act as they are read, from left to right; -c, -l, --help\n"
+      "and --version end them. Each infile is converted in turn into one output on\n"
+      "standard output; - is standard input, and so is no infile at all.\n"
+      "\n");
+  help.add(
+      "Map directory: %s\n"
+      "  A bare map name (no '/' or '\\') that is not in the current directory\n"
+      "  is looked for beside the map that includes it, then here.\n"
+      "\n"
+      "Example: UTF-8 to plain ASCII, with a note for each character left as\n"
+      "[U+XXXX]:\n"
+      "  %s -8 -w -f ascii.map notes.txt > notes.ascii\n"
+      "\n"
+      "Exit status: 0 done; 1 a usage error or a reported error; 2 an input\n"
+      "could not be read; 3 with -e, a character without a mapping of its own\n"
+      "(or a byte that -m read as Windows-1252).\n",
+      shown_map_dir().c_str(), program_name);
 }
 
 }  // namespace
@@ -99,14 +173,23 @@ int read_options(int argc, char** argv, Options& options, Tables& tables, Output
       options.summary = true;
     } else if (std::strcmp(arg, "-e") == 0) {
       options.exit_status = true;
+    } else if (std::strcmp(arg, "-c") == 0) {
+      // The map files to check: every argument left; the run ends here.
+      if (i + 1 == argc) show_usage();
+      MapChecker checker([&out](const std::string& line) { out.note(line.data(), line.size()); });
+      MapLoadSettings checking = settings;
+      checking.observer = &checker;
+      for (++i; i < argc; ++i) load_map_file(tables, argv[i], DEFAULT_MAP_DIR, 0, checking);
+      options.answered = true;
+      return i;
     } else if (std::strcmp(arg, "-l") == 0) {
       list_maps(out, installed_map_dir());  // a listing: the run ends here
       options.answered = true;
       return i;
     } else if (std::strcmp(arg, "--help") == 0) {
-      ReportText usage;
-      add_usage(usage);
-      write_text(usage.text().c_str());
+      ReportText help;
+      add_help(help);
+      write_text(help.text().c_str());
       options.answered = true;
       return i;
     } else if (std::strcmp(arg, "--version") == 0) {
@@ -146,6 +229,34 @@ int open_input(const char* name, const char** shown) {
   return fd;
 }
 
+// Standard output, when it is a regular file: the file that an input must
+// not be (see refuse_output_as_input).
+struct OutputFile {
+  bool regular = false;
+  struct stat st {};
+};
+
+OutputFile output_file() {
+  OutputFile f;
+  f.regular = fstat(STDOUT_FILENO, &f.st) == 0 && S_ISREG(f.st.st_mode);
+  return f;
+}
+
+// An input that is the output file itself would read what the run writes
+// (with `>> self.txt` without end). With everything written so far flushed,
+// such an input is refused when any of it is left to read: its offset is
+// before the end of the file. At its end it gives nothing and is let be.
+void refuse_output_as_input(int input, const char* shown, const OutputFile& output, Output& out) {
+  struct stat st;
+  if (!output.regular || fstat(input, &st) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_dev != output.st.st_dev || st.st_ino != output.st.st_ino)
+    return;
+  out.flush();
+  off_t offset = lseek(input, 0, SEEK_CUR);
+  if (fstat(input, &st) != 0 || offset < 0 || offset < st.st_size)
+    fatal("Input file \"%s\" is the output file", shown);
+}
+
 }  // namespace
 
 int runemap_run(int argc, char** argv, Output& out) {
@@ -165,6 +276,7 @@ int runemap_run(int argc, char** argv, Output& out) {
   const int input_count = first < argc ? argc - first : 1;
 
   // Bytes pass untranslated in both directions: there is no text mode here.
+  const OutputFile output = output_file();
   UnmappedTally tally;
   bool noticed = false;
   NoteSettings notes;
@@ -177,6 +289,7 @@ int runemap_run(int argc, char** argv, Output& out) {
     int input = open_input(name, &shown);
     // After the first input is opened: a missing file is reported first.
     if (!options.encoding_given) fatal("Missing option '-7' or '-8'");
+    refuse_output_as_input(input, shown, output, out);
     convert_fd(input, shown, options.encoding, frozen, out, notes);
     if (input != STDIN_FILENO) ::close(input);
   }

@@ -65,9 +65,12 @@ std::unique_ptr<MapStream> open_as_written_or_native(const std::string& name, st
 struct MapReader {
   MapStream* stream;
   const char* file;
+  MapObserver* observer = nullptr;
   long line = 0;
   char text[MAX_MAP_LINE + 1];
   std::size_t pos = 0;
+  std::size_t number_end = 0;  // where the last number's characters ended
+  bool cut = false;            // the last piece was cut from a longer line
   char word[MAX_MAP_LINE + 1];
 
   MapLine where() const { return {file, line}; }
@@ -88,6 +91,10 @@ struct MapReader {
       }
       ++line;
       std::size_t end = std::strlen(text);
+      if (observer) {
+        if (cut) observer->continued_line(where());
+        cut = end == MAX_MAP_LINE && text[end - 1] != '\n';
+      }
       while (end > 0 && is_white_space(static_cast<unsigned char>(text[end - 1]))) text[--end] = '\0';
       pos = 0;
       skip_white_space();
@@ -110,6 +117,7 @@ struct MapReader {
     std::size_t used = scan_number(text + pos, base, &value);
     if (used == 0) fail(FailureKind::MAP, "Missing value in \"%s\", line %li", file, line);
     pos += used;
+    number_end = pos;
     skip_white_space();
     return value;
   }
@@ -151,8 +159,9 @@ void read_range_line(MapReader& r, Tables& tables) {
   const char* word = r.next_word();
   for (const ActionWord& a : ACTION_WORDS) {
     if (a.any_case ? strcasecmp(word, a.word) != 0 : std::strcmp(word, a.word) != 0) continue;
-    define_range(tables, r.where(), first, last, a.action, a.width,
-                 a.action == ACTION_FORMAT ? r.rest() : nullptr);
+    const char* format = a.action == ACTION_FORMAT ? r.rest() : nullptr;
+    define_range(tables, r.where(), first, last, a.action, a.width, format);
+    if (r.observer) r.observer->range(r.where(), first, last, format);
     return;
   }
   fail_at_line(r.where(), "Illegal action \"%s\"", word);
@@ -193,6 +202,7 @@ void read_map(Tables& tables, MapStream& stream, const std::string& file,
   MapReader& r = *reader;
   r.stream = &stream;
   r.file = file.c_str();
+  r.observer = settings.observer;
   while (r.next_line()) {
     switch (r.text[r.pos]) {
       case 'D':
@@ -205,12 +215,17 @@ void read_map(Tables& tables, MapStream& stream, const std::string& file,
         std::string name = r.next_word();
         if (settings.files_loaded && *settings.files_loaded >= MAX_MAP_FILES)
           fail_at_line(r.where(), "Too many map files: more than %zu loaded", MAX_MAP_FILES);
+        if (settings.observer) settings.observer->include(r.where());
         load_map_file(tables, name.c_str(), include_dir.c_str(), depth + 1, settings);
         break;
       }
       default: {
         CodePoint code_point = r.number();
         define_symbol(tables, r.where(), code_point, r.rest());
+        if (r.observer) {
+          bool joined = r.pos == r.number_end && r.text[r.pos] != '\0';
+          r.observer->symbol(r.where(), code_point, r.rest(), joined);
+        }
         break;
       }
     }
@@ -240,8 +255,10 @@ void load_map_file(Tables& tables, const char* path, const char* default_dir, in
          MAX_MAP_FILES);
   std::string include_dir = directory_part(file);
   if (include_dir.empty()) include_dir = default_dir;
+  if (settings.observer) settings.observer->begin_file(file);
   read_map(tables, *stream, file, include_dir, depth, settings);
   stream.reset();
+  if (settings.observer) settings.observer->end_file();
   if (settings.trace) settings.trace("End " + file + "\n");
 }
 
@@ -250,6 +267,8 @@ void load_map_text(Tables& tables, const char* name, const char* text, std::size
   std::unique_ptr<MapStream> stream = text_map_stream(text, length);
   std::string include_dir = directory_part(name);
   if (include_dir.empty()) include_dir = DEFAULT_MAP_DIR;
+  if (settings.observer) settings.observer->begin_file(name);
   read_map(tables, *stream, name, include_dir, 0, settings);
+  if (settings.observer) settings.observer->end_file();
   if (settings.trace) settings.trace(std::string("End ") + name + "\n");
 }

@@ -58,6 +58,29 @@ class FileMapOpener : public MapOpener {
 // A stream over text in memory, read as a file with those bytes would be.
 std::unique_ptr<MapStream> text_map_stream(const char* text, std::size_t length);
 
+// What the map checker (runemap -c) is shown of the map files as they are
+// read, besides the definitions that reach the tables. Every call comes
+// after the line was read and defined without error.
+class MapObserver {
+ public:
+  virtual ~MapObserver() = default;
+  // The next file opened is named by the include line `where`.
+  virtual void include(MapLine where) = 0;
+  // A file opened under `name` (as reports name it), before its first line;
+  // after an include call when an include line named it.
+  virtual void begin_file(const std::string& name) = 0;
+  // The end of the file last begun.
+  virtual void end_file() = 0;
+  // The line `where` holds what follows the first MAX_MAP_LINE characters
+  // of a longer line, the line before it.
+  virtual void continued_line(MapLine where) = 0;
+  // A symbol line; `joined` when its text follows the number with no
+  // white space between them.
+  virtual void symbol(MapLine where, CodePoint code_point, const char* text, bool joined) = 0;
+  // A range line; `format` is null for #SKIP#, #ECHO# and #SPACE#.
+  virtual void range(MapLine where, CodePoint first, CodePoint last, const char* format) = 0;
+};
+
 // What loading needs besides the tables.
 struct MapLoadSettings {
   MapOpener* opener;
@@ -69,6 +92,8 @@ struct MapLoadSettings {
   // The map files loaded so far into these tables (see MAX_MAP_FILES);
   // null: not counted.
   std::size_t* files_loaded = nullptr;
+  // The checker's observer; null (the normal load): none.
+  MapObserver* observer = nullptr;
 };
 
 // Loads a map file and everything it includes into `tables`, each

@@ -5,19 +5,21 @@
 
 #include <climits>
 
+std::string map_dir_of_program(const std::string& program_path) {
+  // bin/.. is bin's parent, and the root is its own parent.
+  std::string path = program_path;
+  path.erase(path.rfind('/'));  // the bin directory ("" for the root)
+  if (path.empty()) return "/share/runemap/";
+  path.erase(path.rfind('/') + 1);
+  return path + "share/runemap/";
+}
 
 std::string installed_map_dir() {
   static const std::string dir = [] {
     char exe[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return std::string(RUNEMAP_INSTALL_MAP_DIR "/");
-    std::string path(exe, static_cast<std::size_t>(n));
-    // The program's path is resolved and absolute: bin/.. is bin's parent,
-    // and the root is its own parent.
-    path.erase(path.rfind('/'));  // the bin directory ("" for the root)
-    if (path.empty()) return std::string("/share/runemap/");
-    path.erase(path.rfind('/') + 1);
-    return path + "share/runemap/";
+    if (n <= 0 || exe[0] != '/') return std::string(RUNEMAP_INSTALL_MAP_DIR "/");
+    return map_dir_of_program(std::string(exe, static_cast<std::size_t>(n)));
   }();
   return dir;
 }

@@ -12,6 +12,12 @@ constexpr char DEFAULT_MAP_DIR[] = "c:\\runes\\";
 // it was built.
 std::string installed_map_dir();
 
+// The map directory of a program at `program_path` (resolved and absolute):
+// share/runemap/ in the parent of the program's directory, the root being
+// its own parent ("/usr/bin/runemap" gives "/usr/share/runemap/",
+// "/runemap" gives "/share/runemap/").
+std::string map_dir_of_program(const std::string& program_path);
+
 // The native form of a map file name that contains a backslash: a leading
 // "c:\runes\" (in any case) becomes `map_dir` and every other backslash a
 // '/'.

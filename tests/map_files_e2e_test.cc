@@ -1,5 +1,6 @@
 // Map files end to end: line syntax, numbers, actions, templates, includes,
 // the map directory, -v traces, and which definition wins.
+#include <filesystem>
 #include <string>
 
 #include "tests/runemap_case.h"
@@ -185,6 +186,45 @@ TEST(MapFiles, OpeningAndReadingFailures) {
       {"line reports name the file opened", {"-8", "-f", "maps\\bad.map"}, "", "",
        report("Missing value in \"maps/bad.map\", line 1"), 1, {{"maps/bad.map", "x\n"}}},
   });
+}
+
+TEST(MapFiles, ANameThatExistsButCannotBeOpenedIsReportedAtThatName) {
+  // Only a name that does not exist is looked for in the next place: a
+  // symbolic-link loop or a directory named like a ready map never loads
+  // the ready one. (Tests run as root: a mode of 000 opens all the same.)
+  const std::string loop = "Too many levels of symbolic links\n";
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string loop_link;  // made a link to itself
+    std::string err;
+  };
+  const Case cases[] = {
+      {"a ready map's name", {"-8", "-v", "-f", "cp1252.map"}, "cp1252.map",
+       report("Opening file \"cp1252.map\": " + loop)},
+      {"a name of one's own", {"-8", "-f", "mine.map"}, "mine.map", report("Opening file \"mine.map\": " + loop)},
+      {"an include beside its file", {"-8", "-fsub/m.map"}, "sub/cp1252.map",
+       report("Opening file \"sub/cp1252.map\": " + loop)},
+      {"a directory", {"-8", "-v", "-f", "dir/cp1252.map"}, "",
+       "Begin dir/cp1252.map\n" + report("Reading file \"dir/cp1252.map\": Is a directory\n")},
+      {"a directory included", {"-8", "-fdir/m.map"}, "",
+       report("Reading file \"dir/cp1252.map\": Is a directory\n")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("sub/m.map", "I cp1252.map\n");
+    dir.write("dir/m.map", "I cp1252.map\n");
+    dir.write("dir/cp1252.map/placeholder", "");
+    if (!c.loop_link.empty()) {
+      std::filesystem::path link = dir.path() + "/" + c.loop_link;
+      std::filesystem::create_symlink(link.filename(), link);
+    }
+    RunResult r = run_runemap(c.args, "\xE2\x82\xAC", dir);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.status, 1);
+  }
 }
 
 TEST(MapFiles, IncludesNestAndTrace) {

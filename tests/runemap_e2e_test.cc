@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "tests/runemap_case.h"
@@ -47,7 +48,6 @@ TEST(CommandLine, OptionsAndReports) {
 
 TEST(CommandLine, HelpAndVersion) {
   check_cases({
-      {"--help: the usage text on standard output", {"--help"}, "", kUsage},
       {"--version", {"--version"}, "", "runemap 1.2\n"},
       {"options before them have acted", {"-8", "-v", "-fm.map", "--version", "-X"}, "", "runemap 1.2\n",
        "Begin m.map\nEnd m.map\n", 0, {{"m.map", "0x41 a\n"}}},
@@ -55,6 +55,30 @@ TEST(CommandLine, HelpAndVersion) {
       {"after the first input they are misplaced", {"-8", "in.txt", "--help"}, "", "", kUsage, 1,
        {{"in.txt", "A"}}},
   });
+}
+
+TEST(CommandLine, HelpTellsEverythingOnStandardOutput) {
+  TempDir dir;
+  RunResult version = run_runemap({"--version"}, "", dir);
+  RunOptions options;
+  options.stdin_path = "/dev/null";  // a device: no matter, nothing is read
+  for (const auto& args : {std::vector<std::string>{"--help"}, std::vector<std::string>{"-8", "--help", "-X"}}) {
+    RunResult r = run_program(RUNEMAP_BIN, args, options);
+    SCOPED_TRACE(args.size());
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(version.out.back(), '\n');
+    EXPECT_EQ(r.out.rfind(version.out.substr(0, version.out.size() - 1) + ": ", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\nUsage: runemap -7|-8|-m [-f mapfile]... [-v] [-w] [-s] [-e] [infile...]\n"),
+              std::string::npos) << r.out;
+    for (const char* option : {"-7", "-8", "-m", "-f mapfile", "-c mapfile...\n", "-v", "-w", "-s", "-e", "-l", "--help", "--version"})
+      EXPECT_NE(r.out.find(std::string("\n  ") + option + (option[std::strlen(option) - 1] == '\n' ? "" : " ")),
+                std::string::npos) << option;
+    EXPECT_NE(r.out.find("- is standard input"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("infile...]"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nMap directory: " + built_map_dir() + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nExample"), std::string::npos) << r.out;
+  }
 }
 
 TEST(CommandLine, SeveralInputsAndStandardInput) {
@@ -151,6 +175,61 @@ TEST(Output, ClosedPipeEndsQuietly) {
   EXPECT_EQ(read_file(dir.path() + "/err"), "");
   EXPECT_EQ(run_script(dir, "trap '' PIPE; " + run + "; echo ${PIPESTATUS[0]}"), "1\n");
   EXPECT_EQ(read_file(dir.path() + "/err"), report("Writing output: Broken pipe"));
+}
+
+TEST(Output, ClosedPipeWithSigpipeBlockedAtStartIsAWriteError) {
+  // The parent leaves SIGPIPE at its default but blocked: the converter
+  // must not unblock it and die by the signal; the closed pipe is a write
+  // error. Python ignores SIGPIPE for itself, so the default is put back
+  // before exec; a blocked signal stays blocked across exec.
+  TempDir dir;
+  dir.write("big.txt", std::string(1 << 22, 'x'));
+  const std::string blocked_exec =
+      "python3 -c 'import os, signal, sys\n"
+      "signal.signal(signal.SIGPIPE, signal.SIG_DFL)\n"
+      "signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGPIPE})\n"
+      "os.execv(sys.argv[1], sys.argv[1:])' ";
+  EXPECT_EQ(run_script(dir, blocked_exec + "'" + RUNEMAP_BIN +
+                                "' -8 big.txt 2>err | head -c 1 >/dev/null; echo ${PIPESTATUS[0]}"),
+            "1\n");
+  EXPECT_EQ(read_file(dir.path() + "/err"), report("Writing output: Broken pipe"));
+}
+
+TEST(Output, AnInputThatIsTheOutputFileIsRefused) {
+  // Refused when any of the input is left to read once everything before it
+  // is written: it would read the run's own output (with >> without end).
+  // The inputs before it are converted; nothing is written for it.
+  const std::string self = "ab\xE2\x82\xAC\n";
+  struct Case {
+    std::string name, redirected, self_after, err;
+    int status;
+  };
+  const Case cases[] = {
+      {"appended to, after an input before it", "a.txt self.txt a.txt >> self.txt", self + "x\n",
+       report("Input file \"self.txt\" is the output file"), 1},
+      {"standard input appended to", "- < self.txt >> self.txt", self,
+       report("Input file \"(stdin)\" is the output file"), 1},
+      {"another name of the same file", "link.txt >> self.txt", self,
+       report("Input file \"link.txt\" is the output file"), 1},
+      {"written over from its start", "self.txt 1<> self.txt", self,
+       report("Input file \"self.txt\" is the output file"), 1},
+      {"emptied first: nothing to read, nothing written", "self.txt > self.txt", "", "", 0},
+      {"emptied, then the output before it is there to read", "a.txt self.txt > self.txt", "x\n",
+       report("Input file \"self.txt\" is the output file"), 1},
+      {"another file with the same bytes is no matter", "copy.txt >> self.txt", self + "ab[U+20AC]\n", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    dir.write("self.txt", self);
+    dir.write("copy.txt", self);
+    dir.write("a.txt", "x\n");
+    ASSERT_EQ(run_script(dir, "ln self.txt link.txt && '" + std::string(RUNEMAP_BIN) + "' -8 " +
+                                  c.redirected + " 2>err; echo $?"),
+              std::to_string(c.status) + "\n");
+    EXPECT_EQ(visible(read_file(dir.path() + "/self.txt")), visible(c.self_after));
+    EXPECT_EQ(read_file(dir.path() + "/err"), c.err);
+  }
 }
 
 TEST(Output, LosingTheReaderOfTheNotesNeverShortensTheConversion) {
