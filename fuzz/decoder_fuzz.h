@@ -29,7 +29,7 @@
 //     and counts (code point, count, input, line of first appearance) equal
 //     the reference's.
 // The tables are given as map text, loaded into Tables by the map loader
-// (for the sink and the plain reading) and by runemap_tables_load_text.
+// (for the sink and the reference reading) and by runemap_tables_load_text.
 #pragma once
 
 #include <algorithm>
@@ -92,7 +92,7 @@ struct FreeTables {
   void operator()(runemap_tables* t) const { runemap_tables_free(t); }
 };
 
-// A set of tables: as defined (for the plain reading), frozen (for the
+// A set of tables: as defined (for the reference reading), frozen (for the
 // program's sink) and loaded through the C API.
 struct TableSet {
   Tables defined;
@@ -134,7 +134,7 @@ constexpr std::size_t read_sizes[16] = {1,  2,  3,   4,    5,    6,    7,    8,
 constexpr char NAME[] = "fuzz";
 
 // The reference text, and the counts that -s sums up: every character the
-// plain reading notes, once, in order of first appearance.
+// reference reading notes, once, in order of first appearance.
 struct ReferenceCounts {
   ReferenceText text;
   std::vector<runemap_count> counts;

@@ -1,7 +1,7 @@
 // The map file loader: the input is the text of a map file, loaded into
 // fresh built-in tables, which are then frozen; for every byte value and
 // for the edges of every symbol and range the frozen tables must write
-// (through OutputTables::write, the one dispatch) what the plain reading of
+// (through OutputTables::write, the one dispatch) what the reference reading of
 // the definitions writes, with the same note flag. Every failure must come
 // back as a Failure of kind MAP, with a message that the program writes
 // after "Error runemap: ".
@@ -132,7 +132,7 @@ std::string without_final_newlines(std::string text) {
 }
 
 // The same text through the C API: the same outcome, the same message, and
-// after a success the same output as the plain reading of `tables`.
+// after a success the same output as the reference reading of `tables`.
 void check_through_the_api(const std::uint8_t* data, std::size_t size, bool loaded,
                            const Tables& tables, const Failure& failure) {
   std::unique_ptr<runemap_tables, void (*)(runemap_tables*)> api(runemap_tables_new(),

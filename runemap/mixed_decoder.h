@@ -23,7 +23,7 @@
 // The loop takes everything it can without more input in one pass through
 // the sink's cursor (plain runs copied at once); a sequence that the end of
 // the buffer cuts short is read again after a refill. mixed_reference.h is
-// the plain statement of the same rules.
+// the reference statement of the same rules.
 #pragma once
 
 #include <cstddef>

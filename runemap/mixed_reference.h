@@ -1,4 +1,4 @@
-// The plain reading of the -m rules (mixed_decoder.h), kept apart from the
+// The reference reading of the -m rules (mixed_decoder.h), kept apart from the
 // decoder so that the two can be held against each other. It works on the
 // whole input at once and favours being obviously right over being fast.
 //

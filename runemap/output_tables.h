@@ -156,7 +156,7 @@ class OutputTables {
   }
 
  private:
-  // The entry of a code point below PAGED_LIMIT, made the plain way.
+  // The entry of a code point below PAGED_LIMIT, made from the definitions by resolve().
   OutputEntry make_entry(CodePoint c) const;
   struct Interval {
     CodePoint first;

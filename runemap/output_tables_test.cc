@@ -1,6 +1,6 @@
-// The frozen output tables against the plain reading of the definitions,
+// The frozen output tables against the reference reading of the definitions,
 // and the program's sink (pages, cursor, plain runs, notes) against the
-// reference decoders put through that plain reading one character at a
+// reference decoders put through that reference reading one character at a
 // time, with note lines made by printf.
 #include <gtest/gtest.h>
 

@@ -3,8 +3,9 @@
 // a buffer, newlines included where they are plain, stopping at '+' in
 // UTF-7. A vector form is chosen at compile time where the target has one
 // (SSE2 on x86-64, NEON on AArch64) unless RUNEMAP_SCALAR is defined, else
-// a form that takes eight bytes a step in a 64-bit word; the byte-by-byte
-// form is always built, and each is tested against it.
+// a form that takes eight bytes a step in a 64-bit word. The word form and
+// the byte-by-byte form are built everywhere, and every form a build has is
+// tested against the byte-by-byte one.
 #pragma once
 
 #include <algorithm>
@@ -47,7 +48,7 @@ inline std::size_t copy_printable_scalar(const unsigned char* p, std::size_t n, 
 
 #if defined(RUNEMAP_VECTOR_KERNEL) && defined(__SSE2__)
 
-inline std::size_t copy_printable(const unsigned char* p, std::size_t n, char* out,
+inline std::size_t copy_printable_vector(const unsigned char* p, std::size_t n, char* out,
                                   std::size_t room, KernelSet k, std::size_t* newlines) {
   // b + 1 is above 0x20 as a signed byte exactly for b in 0x20..0x7E.
   const __m128i one = _mm_set1_epi8(1);
@@ -76,7 +77,7 @@ inline std::size_t copy_printable(const unsigned char* p, std::size_t n, char* o
 
 #elif defined(RUNEMAP_VECTOR_KERNEL)
 
-inline std::size_t copy_printable(const unsigned char* p, std::size_t n, char* out,
+inline std::size_t copy_printable_vector(const unsigned char* p, std::size_t n, char* out,
                                   std::size_t room, KernelSet k, std::size_t* newlines) {
   const uint8x16_t low = vdupq_n_u8(0x20);
   const uint8x16_t high = vdupq_n_u8(0x7E);
@@ -102,13 +103,13 @@ inline std::size_t copy_printable(const unsigned char* p, std::size_t n, char* o
   return i + copy_printable_scalar(p + i, most - i, out + i, most - i, k, newlines);
 }
 
-#else
+#endif
 
-// Without a vector unit: eight bytes a step in a 64-bit word. The tests
+// Eight bytes a step in a 64-bit word: the form without a vector unit. The tests
 // below flag, in its high bit, every byte below 0x20, above 0x7E or (in
 // UTF-7) equal to '+'; a borrow or carry can flag a byte after a flagged
 // one too, but never before, so the lowest flag is the first stop.
-inline std::size_t copy_printable(const unsigned char* p, std::size_t n, char* out,
+inline std::size_t copy_printable_word(const unsigned char* p, std::size_t n, char* out,
                                   std::size_t room, KernelSet k, std::size_t* newlines) {
   constexpr std::uint64_t ones = 0x0101010101010101u;
   constexpr std::uint64_t highs = 0x8080808080808080u;
@@ -141,7 +142,17 @@ inline std::size_t copy_printable(const unsigned char* p, std::size_t n, char* o
   return i + copy_printable_scalar(p + i, most - i, out + i, most - i, k, newlines);
 }
 
+
+// The kernel of this build: the vector form where there is one, else the
+// 64-bit word form.
+inline std::size_t copy_printable(const unsigned char* p, std::size_t n, char* out,
+                                  std::size_t room, KernelSet k, std::size_t* newlines) {
+#ifdef RUNEMAP_VECTOR_KERNEL
+  return copy_printable_vector(p, n, out, room, k, newlines);
+#else
+  return copy_printable_word(p, n, out, room, k, newlines);
 #endif
+}
 
 // What a sink writes as it is read, so that a run of it is copied at once.
 struct PlainSet {

@@ -1,4 +1,5 @@
-// The plain-run kernel chosen for this build against its scalar form, at
+// Every plain-run kernel form this build has (the vector form where there
+// is one, the 64-bit word form always) against the byte-by-byte form, at
 // every length, alignment and room, with a stop byte at every place: the
 // same length, and the same bytes copied.
 #include <gtest/gtest.h>
@@ -11,26 +12,42 @@
 
 namespace {
 
+using Kernel = std::size_t (*)(const unsigned char*, std::size_t, char*, std::size_t, KernelSet,
+                               std::size_t*);
+
+struct NamedKernel {
+  const char* name;
+  Kernel kernel;
+};
+
+constexpr NamedKernel kKernels[] = {
+#ifdef RUNEMAP_VECTOR_KERNEL
+    {RUNEMAP_VECTOR_KERNEL, copy_printable_vector},
+#endif
+    {"64-bit word", copy_printable_word},
+    {"this build's", copy_printable},
+};
+
 void expect_same(const std::string& s, std::size_t offset, std::size_t room, KernelSet k) {
   const auto* p = reinterpret_cast<const unsigned char*>(s.data()) + offset;
   std::size_t n = s.size() - offset;
-  std::string kernel(room + 16, '\0'), scalar(room + 16, '\0');
-  std::size_t kernel_lines = 0, scalar_lines = 0;
-  std::size_t a = copy_printable(p, n, kernel.data(), room, k, &kernel_lines);
+  std::string scalar(room + 16, '\0');
+  std::size_t scalar_lines = 0;
   std::size_t b = copy_printable_scalar(p, n, scalar.data(), room, k, &scalar_lines);
-  ASSERT_EQ(a, b) << testing::PrintToString(s.substr(offset)) << " room " << room;
-  ASSERT_EQ(kernel.substr(0, a), scalar.substr(0, b));
-  ASSERT_EQ(kernel_lines, scalar_lines);
+  for (const NamedKernel& form : kKernels) {
+    std::string kernel(room + 16, '\0');
+    std::size_t kernel_lines = 0;
+    std::size_t a = form.kernel(p, n, kernel.data(), room, k, &kernel_lines);
+    ASSERT_EQ(a, b) << form.name << ": " << testing::PrintToString(s.substr(offset)) << " room " << room;
+    ASSERT_EQ(kernel.substr(0, a), scalar.substr(0, b)) << form.name;
+    ASSERT_EQ(kernel_lines, scalar_lines) << form.name;
+  }
 }
 
 constexpr KernelSet kKernelSets[] = {{false, false}, {false, true}, {true, false}, {true, true}};
 
-TEST(PlainRun, KernelAgreesWithTheScalarForm) {
-#ifdef RUNEMAP_VECTOR_KERNEL
-  std::cout << "vector kernel: " << RUNEMAP_VECTOR_KERNEL << "\n";
-#else
-  std::cout << "scalar kernel only\n";
-#endif
+TEST(PlainRun, EveryKernelFormAgreesWithTheByteByByteForm) {
+  for (const NamedKernel& form : kKernels) std::cout << "kernel form: " << form.name << "\n";
   std::mt19937 random(3);
   const unsigned char stops[] = {0x00, 0x09, 0x0A, 0x1F, 0x20, 0x7E, 0x7F, 0x80, 0xC3, 0xFF, '+'};
   std::string text(96, 'a');
@@ -57,7 +74,7 @@ TEST(PlainRun, KernelAgreesWithTheScalarForm) {
 
 namespace {
 
-// The plain reading of a plain run: single plain bytes, and two-byte forms
+// The reference reading of a plain run: single plain bytes, and two-byte forms
 // of the Latin-1 values marked.
 std::string plain_reading(const std::string& s, std::size_t room, const PlainSet& set,
                           std::size_t* taken, std::size_t* newlines) {
@@ -83,7 +100,7 @@ std::string plain_reading(const std::string& s, std::size_t room, const PlainSet
   return out;
 }
 
-TEST(PlainRun, RunsWithNewlinesAndLatin1FormsAgreeWithThePlainReading) {
+TEST(PlainRun, RunsWithNewlinesAndLatin1FormsAgreeWithTheReferenceReading) {
   std::mt19937 random(5);
   bool bytes[256] = {}, bytes_some[256] = {}, latin1[256] = {};
   for (unsigned b = 0x20; b < 0x7F; ++b) bytes[b] = true;

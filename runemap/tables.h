@@ -10,7 +10,7 @@
 //
 // A Tables value is filled by install_defaults and the map loader and then
 // frozen (output_tables.h) into the lookup the conversion uses.
-// reference_output is the plain reading of these rules, for tests.
+// reference_output is the reference reading of these rules, for tests.
 #pragma once
 
 #include <map>
@@ -79,7 +79,7 @@ void define_range(Tables& tables, MapLine where, CodePoint first_code,
                   CodePoint last_code, MapAction action, FormatWidth width,
                   const char* format);
 
-// What writing the code point produces, found the plain way (linear
+// What writing the code point produces, found by the reference reading (linear
 // searches from the newest definition), and whether it is noted.
 struct ReferenceOutput {
   std::string text;

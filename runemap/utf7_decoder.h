@@ -15,7 +15,7 @@
 // The loop takes everything it can without more input in one pass through
 // the sink's cursor: runs of plain bytes copied at once, base64 letters
 // four at a time.
-// utf7_reference.h is the plain statement of the same rules.
+// utf7_reference.h is the reference statement of the same rules.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-// The plain reading of the UTF-7 rules, kept apart from the decoder so that
+// The reference reading of the UTF-7 rules, kept apart from the decoder so that
 // the two can be held against each other (by the differential tests and the
 // fuzz targets). It works on the whole input at once, with none of the
 // decoder's buffering, and favours being obviously right over being fast.

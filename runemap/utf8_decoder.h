@@ -17,7 +17,7 @@
 // The loop takes everything it can without more input in one pass through
 // the sink's cursor (plain runs copied at once), then one token by the rules
 // above, refilling as needed. utf8_reference.h is the
-// plain statement of the same rules.
+// reference statement of the same rules.
 #pragma once
 
 #include <cstddef>

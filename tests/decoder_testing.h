@@ -153,7 +153,7 @@ struct CallRecorder {
       recorder->stray_byte(b, c);
       return true;
     }
-    // A plain run read the plain way; with refusals on, it sometimes stops
+    // A plain run read byte by byte; with refusals on, it sometimes stops
     // early, as a full cursor does.
     std::size_t copy_plain(const unsigned char* p, std::size_t n, const PlainSet& set) {
       if (recorder->refuses()) return 0;

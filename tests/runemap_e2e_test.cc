@@ -136,7 +136,7 @@ TEST(CommandLine, ProgramNameIsTheFileNamePartCutToEightCharacters) {
   }
 }
 
-TEST(CommandLine, DirectoryAsInputIsAReadFailureOfTheScanner) {
+TEST(CommandLine, DirectoryAsInputIsAReadFailureOfTheDecoder) {
   TempDir dir;
   RunResult r = run_runemap({"-8", dir.path()}, "", dir);
   EXPECT_EQ(r.out, "");
@@ -276,7 +276,7 @@ TEST(DefaultTables, EachClassOfCodePoint) {
   });
 }
 
-// The scanner's cuts, seen through the default tables, which write 80..9F as
+// The decoder's cuts, seen through the default tables, which write 80..9F as
 // [U+00XX] whether they arrive as a byte or as a decoded value.
 TEST(Utf8Input, MalformedSequencesAreCutIntoBytesAndValues) {
   check_cases({

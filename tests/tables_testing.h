@@ -1,5 +1,5 @@
 // For tests and fuzz targets of the output: the reference decoders'
-// characters put through the plain reading of the tables one at a time
+// characters put through the reference reading of the tables one at a time
 // (reference_output), with note lines made by printf, as the program must
 // write them.
 #pragma once
