@@ -3,7 +3,7 @@
 //
 // Input: one control byte, then the bytes to decode. The control byte picks
 // the size of the reads or pieces that deliver the input (bits 0-3),
-// whether the input counts as a terminal (bit 4), one of three sets of
+// whether the input counts as a terminal (bit 4), one of four sets of
 // output tables and recorder set-ups (bits 5-6), and whether the C API's
 // second converter is fed small pieces (1 to 7 bytes) or larger ones (1 to
 // 251 bytes) (bit 7); the size of each of its pieces is taken from the
@@ -18,7 +18,7 @@
 //     own sink (pages, cursor, plain runs) into an Output, the input read
 //     from a source as the program reads it and fed to a Converter in
 //     pieces (one Converter for all inputs, each begun with next_input),
-//     against the reference's characters put through the plain
+//     against the reference's characters put through the reference
 //     reading of the same tables one by one (ReferenceText);
 //   - the C API: two converters over one set of loaded tables, shared by
 //     both and by every input, fed in turn: the first with the note
@@ -78,6 +78,13 @@ constexpr const char* SET_MAPS[] = {
     "D 0x7F 0x7F #SKIP#\n"
     "D 0x80 0x1FF unsigned &#%u;\n"
     "D 0x10000 0x7FFFFFFF #SPACE#\n",
+    // 3: a template over every code point (inputs touch many pages: their
+    // number is bounded, and past it characters are resolved each time),
+    // long outputs made each time they are written, UTF-8 out.
+    "D 0x80 0x7FFFFFFF ulong <%lX>\n"
+    "D 0x4E00 0x9FFF ulong %020lX\n"
+    "D 0xE000 0xF8FF #UTF8#\n"
+    "D 0xC0 0xFF uchar %-17c|\n",
 };
 
 // Includes are not used; an attempt is a fault of the set-up.
@@ -134,19 +141,22 @@ constexpr std::size_t read_sizes[16] = {1,  2,  3,   4,    5,    6,    7,    8,
 constexpr char NAME[] = "fuzz";
 
 // The reference text, and the counts that -s sums up: every character the
-// reference reading notes, once, in order of first appearance.
+// reference reading notes and every stray byte value, once, in order of
+// first appearance.
 struct ReferenceCounts {
   ReferenceText text;
   std::vector<runemap_count> counts;
-  std::unordered_map<CodePoint, std::size_t> index;
+  std::unordered_map<std::uint64_t, std::size_t> index;  // strays above 2^32
 
-  void count(CodePoint c, std::uint32_t line) {
-    if (!reference_output(text.tables, c).note) return;
-    auto [at, added] = index.try_emplace(c, counts.size());
+  void add(std::uint64_t key, CodePoint c, int stray, std::uint32_t line) {
+    auto [at, added] = index.try_emplace(key, counts.size());
     if (added)
-      counts.push_back({c, 1, NAME, line});
+      counts.push_back({c, 1, NAME, line, stray});
     else
       ++counts[at->second].count;
+  }
+  void count(CodePoint c, std::uint32_t line) {
+    if (reference_output(text.tables, c).note) add(c, c, -1, line);
   }
   void byte(std::uint8_t b, std::uint32_t line) {
     count(b, line);
@@ -157,6 +167,7 @@ struct ReferenceCounts {
     text.code_point(c, line);
   }
   void stray_byte(std::uint8_t b, std::uint32_t c, std::uint32_t line) {
+    add((std::uint64_t{1} << 32) | b, c, b, line);
     count(c, line);
     text.stray_byte(b, c, line);
   }
@@ -248,7 +259,7 @@ struct Kept {
 };
 
 inline Kept& kept(InputEncoding enc, unsigned which) {
-  static auto* all = new std::unique_ptr<Kept>[3];
+  static auto* all = new std::unique_ptr<Kept>[std::size(SET_MAPS)];
   std::unique_ptr<Kept>& k = all[which];
   if (!k) {
     k = std::make_unique<Kept>();
@@ -275,7 +286,7 @@ inline int fuzz_one(InputEncoding enc, const std::uint8_t* data, std::size_t siz
   --size;
   const std::size_t chunk = read_sizes[control & 15];
   const bool interactive = (control & 16) != 0;
-  const unsigned which = ((control >> 5) & 3) % 3;
+  const unsigned which = (control >> 5) & 3;
   const std::size_t second_pieces = (control & 128) ? 251 : 7;
   TableSet& set = table_sets()[which];
   const std::string input(reinterpret_cast<const char*>(data), size);
@@ -285,12 +296,12 @@ inline int fuzz_one(InputEncoding enc, const std::uint8_t* data, std::size_t siz
   const std::uint32_t expected_line = reference_decode(enc, data, size, expected);
   std::uint32_t line = 0;
   std::vector<DecodeCall> recorded = decode_calls(MemoryInput(data, size, chunk), enc,
-                                                  RECORDER_SETUPS[which], interactive, nullptr,
+                                                  RECORDER_SETUPS[which % 3], interactive, nullptr,
                                                   &line);
   compare_calls("read", recorded, expected.calls);
   if (line != expected_line) fuzz_fail("read: line %u, reference %u", line, expected_line);
   {
-    CallRecorder fed(RECORDER_SETUPS[which]);
+    CallRecorder fed(RECORDER_SETUPS[which % 3]);
     decode_fed(input, enc, fed, chunk);
     compare_calls("fed", fed.calls, expected.calls);
     if (fed.line != expected_line)
@@ -343,10 +354,10 @@ inline int fuzz_one(InputEncoding enc, const std::uint8_t* data, std::size_t siz
       fuzz_fail("runemap_count_get %zu failed", i);
     const runemap_count& want = plain.counts[i];
     if (got.code_point != want.code_point || got.count != want.count || got.line != want.line ||
-        std::strcmp(got.input, want.input) != 0)
-      fuzz_fail("C API: count %zu: U+%lX x%lu at %s:%lu, reference U+%lX x%lu at %s:%lu", i,
-                got.code_point, got.count, got.input, got.line, want.code_point, want.count,
-                want.input, want.line);
+        got.stray_byte != want.stray_byte || std::strcmp(got.input, want.input) != 0)
+      fuzz_fail("C API: count %zu: U+%lX (stray %d) x%lu at %s:%lu, reference U+%lX (stray %d) "
+                "x%lu at %s:%lu", i, got.code_point, got.stray_byte, got.count, got.input, got.line,
+                want.code_point, want.stray_byte, want.count, want.input, want.line);
   }
   char* whole = nullptr;
   std::size_t whole_length = 0;

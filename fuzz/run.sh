@@ -60,7 +60,12 @@ for target in "${targets[@]}"; do
   log="$build_dir/fuzz-logs/$target.log"
   rm -rf "$findings"  # the findings of this run only
   mkdir -p "$corpus" "$findings" "$(dirname "$log")"
-  args=(-max_len="$(max_len "$target")" -timeout=10 -rss_limit_mb=2048
+  # The decoder targets keep their tables for the whole run, pages made on
+  # first use included: their memory must stay bounded however many pages
+  # the inputs touch.
+  rss_limit=2048
+  case "$target" in *_decoder_fuzz) rss_limit=512 ;; esac
+  args=(-max_len="$(max_len "$target")" -timeout=10 -rss_limit_mb="$rss_limit"
         -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$findings/"
         -max_total_time="$seconds" -runs="$runs")
   dict="$source_dir/fuzz/dict/$target.dict"

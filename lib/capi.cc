@@ -255,6 +255,7 @@ struct Collected {
 
   static int append(void* context, const char* bytes, std::size_t length) {
     auto* c = static_cast<Collected*>(context);
+    if (length == 0) return 0;  // no copy from or to a null pointer
     if (c->capacity - c->size < length) {
       std::size_t want = std::max(c->capacity * 2, c->size + length);
       void* bigger = std::realloc(c->data, want);

@@ -212,6 +212,20 @@ TEST(Library, MisuseIsAnErrorCodeNeverACrash) {
   EXPECT_STREQ(runemap_version(), "1.2");
 }
 
+TEST(Library, EmptyResultsAreEmptyNotErrors) {
+  Tables t;
+  char* text = nullptr;
+  size_t length = 1;
+  ASSERT_EQ(runemap_convert(t.t, RUNEMAP_UTF8, nullptr, 0, &text, &length), RUNEMAP_OK);
+  EXPECT_EQ(length, 0u);
+  runemap_free(text);
+  runemap_converter* c = runemap_converter_new(t.t, RUNEMAP_UTF8, nullptr, nullptr);
+  ASSERT_EQ(runemap_summary(c, &text, &length), RUNEMAP_OK);
+  EXPECT_EQ(length, 0u);
+  runemap_free(text);
+  runemap_converter_free(c);
+}
+
 TEST(Library, AWriteCallbackThatRefusesStopsTheConversion) {
   Tables t;
   auto refuse = [](void*, const char*, size_t) { return 1; };

@@ -85,14 +85,22 @@ RUNEMAP_INLINE bool has_shape(std::uint32_t w) {
 }
 
 // The run of well-formed sequences of one length at p, while four bytes
-// are left to load.
-template <unsigned Length, class Sink, class Cursor>
+// are left to load. A lone plain byte between two of them (the space
+// between words of one script, a comma) stays in the run.
+template <unsigned Length, class Sink, class Cursor, class PlainSet>
 RUNEMAP_INLINE const unsigned char* shape_run(const unsigned char* p, const unsigned char* end,
-                                              Sink& sink, Cursor& cursor) {
+                                              const PlainSet& plain, Sink& sink, Cursor& cursor) {
   const unsigned char* const last_load = end - 4;  // p <= end - 4: four bytes to load
   while (p <= last_load) {
     const std::uint32_t w = load_le32(p);
-    if (!has_shape<Length>(w)) break;
+    if (!has_shape<Length>(w)) {
+      const unsigned char b = p[0];
+      if (b == '\n' || !plain.bytes[b] || p + 1 > last_load || !has_shape<Length>(load_le32(p + 1)))
+        break;
+      emit_byte(sink, cursor, b);
+      p += 1;
+      continue;
+    }
     emit_code_point(sink, cursor, Shape<Length>::value(w));
     p += Length;
   }
@@ -115,15 +123,15 @@ const unsigned char* in_buffer(const unsigned char* p, const unsigned char* end,
     if (left >= 4 && p[0] >= 0xC0) {
       const std::uint32_t w = load_le32(p);
       if (has_shape<3>(w)) {
-        p = shape_run<3>(p, end, sink, cursor);
+        p = shape_run<3>(p, end, plain, sink, cursor);
         continue;
       }
       if (has_shape<2>(w)) {
-        p = shape_run<2>(p, end, sink, cursor);
+        p = shape_run<2>(p, end, plain, sink, cursor);
         continue;
       }
       if (has_shape<4>(w)) {
-        p = shape_run<4>(p, end, sink, cursor);
+        p = shape_run<4>(p, end, plain, sink, cursor);
         continue;
       }
     }
