@@ -5,7 +5,10 @@
 
 #include <cstddef>
 
+#include <cstdint>
+
 #include "common/codepoint.h"
+#include "common/utf8.h"
 #include "runemap/input_buffer.h"
 
 // Inner-loop helpers stay inline whatever the optimisation level.
@@ -16,6 +19,16 @@ RUNEMAP_INLINE void emit_code_point(Sink& sink, Cursor& cursor, CodePoint c) {
   if (cursor.put(c)) return;
   sink.commit(cursor);
   sink.code_point(c);
+  cursor = sink.cursor();
+}
+
+// A well-formed 2-, 3- or 4-byte UTF-8 form loaded into `w`: the cursor
+// may look it up by its bytes.
+template <unsigned Length, class Sink, class Cursor>
+RUNEMAP_INLINE void emit_form(Sink& sink, Cursor& cursor, std::uint32_t w) {
+  if (cursor.template put_form<Length>(w)) return;
+  sink.commit(cursor);
+  sink.code_point(utf8_form_value<Length>(w));
   cursor = sink.cursor();
 }
 

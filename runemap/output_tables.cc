@@ -38,10 +38,28 @@ void disjoint_spans(const std::vector<RangeRule>& rules, Add add) {
 
 }  // namespace
 
+namespace {
+
+// The raw slot of a 2-byte form's code point, and of a 3-byte form's block
+// of 64 (overlong forms included: the decoder reads them generously).
+std::size_t raw_slot2(CodePoint c) { return (0xC0 | (c >> 6)) | ((0x80 | (c & 0x3F)) << 8); }
+std::size_t raw_slot3(CodePoint block) {
+  return (0xE0 | (block >> 12)) | ((0x80 | ((block >> 6) & 0x3F)) << 8);
+}
+constexpr std::uintptr_t THIRD_BYTE_BIAS = 0x80 * sizeof(OutputEntry);
+
+}  // namespace
+
 OutputTables::OutputTables(Tables tables)
-    : tables_(std::move(tables)), pages_(std::make_unique<PageSlot[]>(PAGE_COUNT)) {
+    : tables_(std::move(tables)), pages_(std::make_unique<PageSlot[]>(PAGE_COUNT)),
+      raw_(static_cast<std::uintptr_t*>(std::malloc(RAW_SLOTS * sizeof(std::uintptr_t)))) {
+  if (!raw_) throw std::bad_alloc();
   for (std::size_t i = 0; i < PAGE_COUNT; ++i)
     pages_[i].store(MISSING_PAGE.entries, std::memory_order_relaxed);
+  const auto missing = reinterpret_cast<std::uintptr_t>(MISSING_PAGE.entries);
+  for (CodePoint c = 0; c < 0x800; ++c) raw_[raw_slot2(c)] = missing;
+  for (CodePoint block = 0; block < 0x10000; block += 64)
+    raw_[raw_slot3(block)] = missing - THIRD_BYTE_BIAS;
   // Symbols by code point, of each code only the last (newest) definition:
   // sorted as small keys, then each kept text moved once.
   struct Key {
@@ -211,5 +229,20 @@ const OutputEntry* OutputTables::make_page(std::size_t index) const {
   made = entries.get();
   owned_pages_.push_back(std::move(entries));
   pages_[index].store(made, std::memory_order_release);
+  point_raw_slots(index, made);
   return made;
+}
+
+// Called with making_ held, after the page is made.
+void OutputTables::point_raw_slots(std::size_t index, const OutputEntry* page) const {
+  const auto first = static_cast<CodePoint>(index * PAGE_SIZE);
+  const auto address = reinterpret_cast<std::uintptr_t>(page);
+  if (first < 0x800)
+    for (CodePoint k = 0; k < PAGE_SIZE; ++k)
+      __atomic_store_n(&raw_[raw_slot2(first + k)], address + k * sizeof(OutputEntry),
+                       __ATOMIC_RELEASE);
+  if (first < 0x10000)
+    for (CodePoint k = 0; k < PAGE_SIZE; k += 64)
+      __atomic_store_n(&raw_[raw_slot3(first + k)],
+                       address + k * sizeof(OutputEntry) - THIRD_BYTE_BIAS, __ATOMIC_RELEASE);
 }

@@ -22,13 +22,23 @@
 // overlap), so that a page is made in the same time however many rules
 // there are.
 //
-// One OutputTables may be shared by converters on many threads: pages and
-// long outputs are made under a lock and published with a release store,
-// and a page once published never changes.
+// Two- and three-byte UTF-8 forms are also found by their raw bytes: a
+// table of RAW_SLOTS addresses indexed by the low 16 bits of the form
+// loaded little-endian (its lead byte and first continuation byte). A
+// 2-byte form's slot holds the address of its entry; a 3-byte form's slot
+// the address of the entries of its block of 64 code points less 0x80
+// entries, so that the third byte (80..BF) times 16 added to it gives the
+// entry. Slots of pages not made point into MISSING_PAGE; making a page
+// points them at it. Only rows 80..BF, leads C0..EF are ever read.
+//
+// One OutputTables may be shared by converters on many threads: pages are
+// made under a lock and published (page slot and raw slots) with release
+// stores, and a page once published never changes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <atomic>
 #include <memory>
@@ -64,6 +74,7 @@ inline constexpr struct MissingPage {
 } MISSING_PAGE{};
 
 constexpr std::size_t MAX_MADE_PAGES = 768;
+constexpr std::size_t RAW_SLOTS = 1 << 16;
 
 // What an entry with ENTRY_LONG holds: an address in text[0..8), its kind
 // in text[LONG_KIND_AT] and a template's width in text[LONG_WIDTH_AT].
@@ -93,6 +104,17 @@ class OutputTables {
   // MISSING_PAGE, whose entries all carry ENTRY_LONG, so that a look-up
   // there goes the slow way, which makes the page.
   const PageSlot* pages() const { return pages_.get(); }
+  // The raw-byte slots (see above).
+  const std::uintptr_t* raw() const { return raw_.get(); }
+  // The entry of a well-formed 2- or 3-byte form loaded into `w`.
+  template <unsigned Length>
+  static const OutputEntry& raw_entry(const std::uintptr_t* raw, std::uint32_t w) {
+    const std::uintptr_t slot = __atomic_load_n(&raw[w & 0xFFFF], __ATOMIC_ACQUIRE);
+    if constexpr (Length == 2)
+      return *reinterpret_cast<const OutputEntry*>(slot);
+    else
+      return *reinterpret_cast<const OutputEntry*>(slot + ((w >> 12) & 0xFF0));
+  }
 
   // Writes what `c` writes to `out` (an Output, or any value with put,
   // fill, reserve and commit); returns whether it has no mapping of its
@@ -175,6 +197,7 @@ class OutputTables {
   };
   Resolved resolve(CodePoint c) const;
   const OutputEntry* make_page(std::size_t index) const;
+  void point_raw_slots(std::size_t index, const OutputEntry* page) const;
 
   Tables tables_;  // its symbols sorted, only the newest of each code point
   std::vector<Interval> intervals_;              // sorted, disjoint
@@ -191,4 +214,10 @@ class OutputTables {
   mutable std::vector<std::unique_ptr<OutputEntry[]>> owned_pages_;
   mutable std::atomic<bool> pages_full_{false};  // MAX_MADE_PAGES made
   std::unique_ptr<PageSlot[]> pages_;
+  struct Free {
+    void operator()(std::uintptr_t* p) const { std::free(p); }
+  };
+  // Allocated as it is and only partly written: the rows never read stay
+  // untouched memory.
+  std::unique_ptr<std::uintptr_t[], Free> raw_;
 };

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/output.h"
+#include "common/utf8.h"
 #include "tests/decoder_testing.h"
 #include "runemap/output_tables.h"
 #include "runemap/table_sink.h"
@@ -149,7 +150,7 @@ std::string random_text(std::mt19937& random, std::size_t length) {
   return s;
 }
 
-TEST(TableSink, WritesWhatThePlainReadingWritesWithTheSameNotes) {
+TEST(TableSink, WritesWhatTheReferenceReadingWritesWithTheSameNotes) {
   std::mt19937 random(6);
   for (int round = 0; round < 30; ++round) {
     Tables tables = random_tables(random);
@@ -189,6 +190,30 @@ TEST(TableSink, ANoteOnLineZeroAfterTheCounterWrapsKeepsItsPrefix) {
   out.flush();
   EXPECT_EQ(notes, "(stdin):0: U+20AC  8364\n");
   EXPECT_EQ(text, "\n[U+20AC]");
+}
+
+// Past MAX_MADE_PAGES no page is made: the characters of the pages not
+// made (found through the page slots or the raw-byte slots) are resolved
+// each time, and write the same.
+TEST(TableSink, PastTheMadePagesCharactersAreResolvedEachTime) {
+  Tables tables;
+  install_defaults(tables);
+  define_range(tables, kTest, 0x100, 0x7FFFFFFF, ACTION_FORMAT, WIDTH_ULONG, "<%lX>");
+  define_symbol(tables, kTest, 0x4E2D, "middle");
+  define_range(tables, kTest, 0x80, 0xFF, ACTION_FORMAT, WIDTH_UCHAR, "%-20c|");
+  std::string input;
+  auto add = [&input](CodePoint c) {
+    char form[UTF8_MAX];
+    input.append(form, encode_utf8(c, form));
+  };
+  for (CodePoint page = 0x100; page < 0x100 + MAX_MADE_PAGES + 50; ++page) add(page * PAGE_SIZE + 7);
+  for (CodePoint c = 0x80; c < 0x10000; c += 37) add(c);
+  input += "\xE0\x80\xBF\xC1\x81 \xE4\xB8\xAD \xED\xA0\x80\n";  // overlong forms, a surrogate
+  Tables copy = tables;
+  OutputTables frozen(std::move(copy));
+  const Converted expected = through_reference(tables, input, ENC_UTF8);
+  EXPECT_EQ(through_sink(frozen, input, ENC_UTF8, INPUT_READ_SIZE, false), expected);
+  EXPECT_EQ(through_sink(frozen, input, ENC_UTF8, 4099, true, false).out, expected.out);
 }
 
 }  // namespace

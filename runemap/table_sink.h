@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "common/output.h"
+#include "common/utf8.h"
 #include "runemap/output_tables.h"
 #include "runemap/plain_run.h"
 
@@ -118,6 +119,7 @@ class TableSink {
     char* out;
     char* limit;  // a 16-byte copy at or before it stays in the room
     const PageSlot* pages;
+    const std::uintptr_t* raw;  // the raw-byte slots of 2- and 3-byte forms
     TableSink* sink;     // for its line count and its notes
     std::uint8_t mask;   // ENTRY_NOTE off when nothing is noted
 
@@ -132,6 +134,25 @@ class TableSink {
       std::memcpy(out, &e, sizeof e);
       out += info & ENTRY_INLINE_MAX;
       return true;
+    }
+    // A well-formed 2-, 3- or 4-byte form loaded into `w`; the first two
+    // looked up by their raw bytes, the value made only for a note.
+    template <unsigned Length>
+    __attribute__((always_inline)) bool put_form(std::uint32_t w) {
+      if constexpr (Length == 4) {
+        return put(utf8_form_value<4>(w));
+      } else {
+        if (out > limit) return false;
+        const OutputEntry& e = OutputTables::raw_entry<Length>(raw, w);
+        const std::uint8_t info = e.info & mask;
+        if (info > ENTRY_INLINE_MAX) {
+          if (info & ENTRY_LONG) return false;
+          sink->note(utf8_form_value<Length>(w));
+        }
+        std::memcpy(out, &e, sizeof e);
+        out += info & ENTRY_INLINE_MAX;
+        return true;
+      }
     }
     // A newline is left to the sink, which counts the line before its note.
     bool put_byte(unsigned char b) { return b != '\n' && put(b); }
@@ -154,7 +175,7 @@ class TableSink {
 
   Cursor cursor() {
     char* at = out_.reserve(CURSOR_ROOM);
-    return {at, at + CURSOR_ROOM - sizeof(OutputEntry), tables_.pages(), this, mask_};
+    return {at, at + CURSOR_ROOM - sizeof(OutputEntry), tables_.pages(), tables_.raw(), this, mask_};
   }
   void commit(const Cursor& c) { out_.commit(static_cast<std::size_t>(c.out - out_.end())); }
 

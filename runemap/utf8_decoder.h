@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/utf8.h"
 #include "runemap/decoder_support.h"
 #include "runemap/input_buffer.h"
 #include "runemap/plain_run.h"
@@ -61,22 +62,17 @@ struct Shape;
 template <>
 struct Shape<2> {
   static constexpr std::uint32_t mask = 0xC0E0, pattern = 0x80C0;
-  static CodePoint value(std::uint32_t w) { return ((w & 0x1Fu) << 6) | ((w >> 8) & 0x3Fu); }
+  static CodePoint value(std::uint32_t w) { return utf8_form_value<2>(w); }
 };
 template <>
 struct Shape<3> {
   static constexpr std::uint32_t mask = 0xC0C0F0, pattern = 0x8080E0;
-  static CodePoint value(std::uint32_t w) {
-    return ((w & 0x0Fu) << 12) | ((w >> 2) & 0xFC0u) | ((w >> 16) & 0x3Fu);
-  }
+  static CodePoint value(std::uint32_t w) { return utf8_form_value<3>(w); }
 };
 template <>
 struct Shape<4> {
   static constexpr std::uint32_t mask = 0xC0C0C0F8, pattern = 0x808080F0;
-  static CodePoint value(std::uint32_t w) {
-    return ((w & 0x07u) << 18) | ((w << 4) & 0x3F000u) | ((w >> 10) & 0xFC0u) |
-           ((w >> 24) & 0x3Fu);
-  }
+  static CodePoint value(std::uint32_t w) { return utf8_form_value<4>(w); }
 };
 
 template <unsigned Length>
@@ -101,7 +97,7 @@ RUNEMAP_INLINE const unsigned char* shape_run(const unsigned char* p, const unsi
       p += 1;
       continue;
     }
-    emit_code_point(sink, cursor, Shape<Length>::value(w));
+    emit_form<Length>(sink, cursor, w);
     p += Length;
   }
   return p;

@@ -148,6 +148,10 @@ struct CallRecorder {
       recorder->byte(b);
       return true;
     }
+    template <unsigned Length>
+    bool put_form(std::uint32_t w) {
+      return put(utf8_form_value<Length>(w));
+    }
     bool put_stray(unsigned char b, CodePoint c) {
       if (recorder->refuses()) return false;
       recorder->stray_byte(b, c);
