@@ -744,13 +744,28 @@ def main(argv):
         open(empty, "wb").close()
         cg_dir = os.path.join(work_dir, "callgrind")
         os.makedirs(cg_dir, exist_ok=True)
+        # Every code point once (all planes, the generous forms of the UTF-8
+        # decoder, newlines aside) and one character on every page: what
+        # making entries costs.
+        every_code = corpus("every_code_point.txt")
+        every_page = corpus("every_page.txt")
+        if not os.path.exists(every_code) or not os.path.exists(every_page):
+            def utf8(c):
+                return chr(c).encode("utf-8", "surrogatepass")
+            with open(every_code, "wb") as f:
+                f.write(b"".join(utf8(c) for c in range(0x110000) if c != 0x0A))
+            with open(every_page, "wb") as f:
+                f.write(b"".join(utf8(page * 256 + 0x41) for page in range(0x1100)))
         cg_cases = [("ascii", "ascii.txt", ["-8"]),
                     ("mixed", "mixed.txt", ["-8"]),
                     ("cjk", "cjk.txt", ["-8"]),
                     ("cjkmap", "cjk.txt", ["-8", "-f", corpus("cjk20k.map")]),
                     ("cjkrange", "cjk.txt", ["-8", "-f", ranges]),
                     ("emoji", "emoji.txt", ["-8"]),
-                    ("utf7", "mixed.utf7", ["-7"])]
+                    ("utf7", "mixed.utf7", ["-7"]),
+                    ("notes", "cjk.txt", ["-8", "-w"]),
+                    ("allcodes", "every_code_point.txt", ["-8"]),
+                    ("allpages", "every_page.txt", ["-8"])]
         if lipsum_files:
             cg_cases += [("lipsum", "lipsum.txt", ["-8"]), ("lipsum7", "lipsum.utf7", ["-7"])]
         for key, name, rargs in cg_cases:

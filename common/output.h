@@ -18,6 +18,8 @@
 
 constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 18;
 constexpr std::size_t NOTES_BUFFER_SIZE = 1 << 16;
+// Bytes past the notes buffer that a fixed-size copy may write over.
+constexpr std::size_t NOTES_SLACK = 64;
 
 // Writes the bytes somewhere; returns 0, or an errno value on failure.
 struct WriteTarget {
@@ -76,12 +78,23 @@ class Output {
       note_slow(bytes, length);
     }
   }
-  // For a text of at most 16 bytes with 16 readable bytes: one fixed copy.
-  void note16(const char* bytes, std::size_t length) {
+  // For a text of at most N bytes (N at most NOTES_SLACK) with N readable
+  // bytes: one copy of a fixed size.
+  template <std::size_t N>
+  void note_block(const char* bytes, std::size_t length) {
+    static_assert(N <= NOTES_SLACK);
     if (b_->notes_used + length > NOTES_BUFFER_SIZE) notes_flush();
-    std::memcpy(b_->notes + b_->notes_used, bytes, 16);
+    std::memcpy(b_->notes + b_->notes_used, bytes, N);
     b_->notes_used += length;
   }
+  void note16(const char* bytes, std::size_t length) { note_block<16>(bytes, length); }
+  // Room for `length` bytes of notes (at most NOTES_BUFFER_SIZE) with
+  // NOTES_SLACK bytes after them, to be filled and taken with note_commit.
+  char* note_room(std::size_t length) {
+    if (b_->notes_used + length > NOTES_BUFFER_SIZE) notes_flush();
+    return b_->notes + b_->notes_used;
+  }
+  void note_commit(std::size_t length) { b_->notes_used += length; }
 
  private:
   void put_slow(const char* bytes, std::size_t length);
@@ -91,7 +104,7 @@ class Output {
     std::size_t used = 0;
     std::size_t notes_used = 0;
     char data[OUTPUT_BUFFER_SIZE];
-    char notes[NOTES_BUFFER_SIZE + 16];  // 16 bytes of slack: see note16
+    char notes[NOTES_BUFFER_SIZE + NOTES_SLACK];  // see note_block
   };
   std::unique_ptr<Buffers> b_;
   WriteTarget output_;

@@ -6,7 +6,8 @@
 TableSink::TableSink(const OutputTables& tables, Output& out, const char* input_name,
                      NoteSettings notes)
     : tables_(tables), out_(out), notes_(notes),
-      mask_(notes.any() ? 0xFF : static_cast<std::uint8_t>(~ENTRY_NOTE)) {
+      mask_(notes.any() ? 0xFF : static_cast<std::uint8_t>(~ENTRY_NOTE)),
+      others_(notes.call.call != nullptr || notes.tally != nullptr || notes.noticed != nullptr) {
   restart(input_name);
 }
 
@@ -14,7 +15,7 @@ void TableSink::restart(const char* input_name) {
   line = 1;
   input_name_ = input_name;
   note_prefix_ = input_name_ + ":";
-  line_text_made_ = false;
+  noted_line_ = NO_LINE;
   if (notes_.tally) notes_.tally->begin_input(input_name);
 }
 
@@ -61,40 +62,56 @@ char* line_before(char* end, std::uint32_t line) {
 }  // namespace
 
 // "<name>:<line>: U+%04X %5u\n", or "U+%08lX %10lu" from 0x10000 up.
-void TableSink::note(CodePoint c) {
+// "<name>:<line>:", made once a line.
+void TableSink::make_line_text() {
+  char digits[16];
+  char* end = digits + sizeof digits;
+  char* p = line_before(end, line);
+  line_text_.assign(note_prefix_).append(p, static_cast<std::size_t>(end - p));
+  if (line_text_.size() <= LINE_BLOCK) line_text_.copy(line_block_, line_text_.size());
+  noted_line_ = line;
+}
+
+void TableSink::other_notes(CodePoint c) {
   if (notes_.call.call) notes_.call.call(notes_.call.context, input_name_.c_str(), line, c, -1);
+  if (notes_.tally) notes_.tally->add(c, line);
+  if (notes_.noticed) *notes_.noticed = true;
+}
+
+void TableSink::note(CodePoint c) {
   if (notes_.lines) {
-    if (line != noted_line_ || !line_text_made_) {  // "<name>:<line>:" made once a line
-      char digits[16];
-      char* end = digits + sizeof digits;
-      char* p = line_before(end, line);
-      line_text_.assign(note_prefix_).append(p, static_cast<std::size_t>(end - p));
-      noted_line_ = line;
-      line_text_made_ = true;
-    }
-    out_.note(line_text_.data(), line_text_.size());
-    char tail[32];
-    char* end = tail + sizeof tail;
-    *--end = '\n';
-    if (c >= NOTE_TEXTS_LIMIT) {
-      char* p = code_point_before(end, c);
-      out_.note(p, static_cast<std::size_t>(end + 1 - p));
-    } else {
-      if (note_texts_.empty()) note_texts_.resize(NOTE_TEXTS_LIMIT / PAGE_SIZE);
-      auto& page = note_texts_[c / PAGE_SIZE];
-      if (!page) page = std::make_unique<NoteText[]>(PAGE_SIZE);
-      NoteText& t = page[c % PAGE_SIZE];
+    if (line != noted_line_) make_line_text();
+    const std::size_t prefix = line_text_.size();
+    if (c < NOTE_TEXTS_LIMIT && prefix <= LINE_BLOCK) {
+      // The usual note: two copies of a fixed size into the slack.
+      if (!note_texts_) {
+        note_texts_.reset(static_cast<NoteText*>(std::calloc(NOTE_TEXTS_LIMIT, sizeof(NoteText))));
+        if (!note_texts_) throw std::bad_alloc();
+      }
+      NoteText& t = note_texts_[c];
       if (t.length == 0) {
+        char tail[32];
+        char* end = tail + sizeof tail;
+        *--end = '\n';
         char* p = code_point_before(end, c);
         t.length = static_cast<std::uint8_t>(end + 1 - p);
         std::memcpy(t.text, p, t.length);
       }
       static_assert(sizeof(NoteText) == 16);
-      out_.note16(t.text, t.length);
+      char* at = out_.note_room(LINE_BLOCK + 16);
+      std::memcpy(at, line_block_, LINE_BLOCK);
+      std::memcpy(at + prefix, t.text, 16);
+      out_.note_commit(prefix + t.length);
+    } else {
+      out_.note(line_text_.data(), prefix);
+      char tail[32];
+      char* end = tail + sizeof tail;
+      *--end = '\n';
+      char* p = code_point_before(end, c);
+      out_.note(p, static_cast<std::size_t>(end + 1 - p));
     }
   }
-  if (notes_.tally) notes_.tally->add(c, line);
-  if (notes_.noticed) *notes_.noticed = true;
+  if (others_) other_notes(c);
 }
 
 // "<name>:<line>: byte 0xXX not UTF-8, read as U+%04X\n".

@@ -13,8 +13,10 @@
 // runs of plain bytes as they are.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -135,14 +137,20 @@ class TableSink {
       out += info & ENTRY_INLINE_MAX;
       return true;
     }
+    // Whether `bytes` more can be written without a check per character:
+    // each character writes at most 15 bytes with a 16-byte copy.
+    bool has_room(std::size_t bytes) const {
+      return out <= limit && static_cast<std::size_t>(limit - out) >= bytes;
+    }
     // A well-formed 2-, 3- or 4-byte form loaded into `w`; the first two
-    // looked up by their raw bytes, the value made only for a note.
+    // looked up by their raw bytes, the value made only for a note. No
+    // room check: the caller made sure of room with has_room for the
+    // stretch of input it takes such forms from.
     template <unsigned Length>
     __attribute__((always_inline)) bool put_form(std::uint32_t w) {
       if constexpr (Length == 4) {
         return put(utf8_form_value<4>(w));
       } else {
-        if (out > limit) return false;
         const OutputEntry& e = OutputTables::raw_entry<Length>(raw, w);
         const std::uint8_t info = e.info & mask;
         if (info > ENTRY_INLINE_MAX) {
@@ -177,7 +185,11 @@ class TableSink {
     char* at = out_.reserve(CURSOR_ROOM);
     return {at, at + CURSOR_ROOM - sizeof(OutputEntry), tables_.pages(), tables_.raw(), this, mask_};
   }
-  void commit(const Cursor& c) { out_.commit(static_cast<std::size_t>(c.out - out_.end())); }
+  void commit(const Cursor& c) {
+    // The room a cursor was given is never overrun (see has_room).
+    assert(c.out >= out_.end() && c.out <= out_.end() + CURSOR_ROOM);
+    out_.commit(static_cast<std::size_t>(c.out - out_.end()));
+  }
 
  private:
   void put(CodePoint c) {
@@ -206,9 +218,17 @@ class TableSink {
   std::uint8_t mask_;
   std::string input_name_;
   std::string note_prefix_;  // the input's name and ':'
-  bool line_text_made_ = false;
-  std::uint32_t noted_line_ = 0;  // the line that line_text_ names
+  // The line that line_text_ names (NO_LINE: none yet).
+  static constexpr std::uint64_t NO_LINE = ~std::uint64_t{0};
+  std::uint64_t noted_line_ = NO_LINE;
   std::string line_text_;         // note_prefix_, the line and ':'
+  // line_text_ again for a copy of a fixed size, when it fits.
+  static constexpr std::size_t LINE_BLOCK = 48;
+  static_assert(LINE_BLOCK + 16 <= NOTES_SLACK);
+  char line_block_[LINE_BLOCK];
+  bool others_ = false;  // a note call, a tally or a flag besides the lines
+  void make_line_text();
+  void other_notes(CodePoint c);
   // The rest of a note line, " U+XXXX ddddd\n", made once for each code
   // point below 0x10000 that is noted (length 0: not yet made).
   struct NoteText {
@@ -216,5 +236,10 @@ class TableSink {
     std::uint8_t length;
   };
   static constexpr CodePoint NOTE_TEXTS_LIMIT = 0x10000;
-  std::vector<std::unique_ptr<NoteText[]>> note_texts_;  // by page
+  struct Free {
+    void operator()(NoteText* p) const { std::free(p); }
+  };
+  // Zeroed memory from the system, allocated at the first note: only the
+  // pages of the code points noted are ever touched.
+  std::unique_ptr<NoteText[], Free> note_texts_;
 };

@@ -80,13 +80,21 @@ RUNEMAP_INLINE bool has_shape(std::uint32_t w) {
   return (w & Shape<Length>::mask) == Shape<Length>::pattern;
 }
 
+// The shape loops take their characters from stretches of at most this
+// many input bytes, for each of which the cursor has room for the most that
+// many characters can write (a character writes at most 15 bytes, with a
+// 16-byte copy): then the loops need no room check per character.
+constexpr std::size_t STRETCH = 1024;
+constexpr std::size_t STRETCH_ROOM = (STRETCH + 4) * 15 + 16;
+
 // The run of well-formed sequences of one length at p, while four bytes
-// are left to load. A lone plain byte between two of them (the space
-// between words of one script, a comma) stays in the run.
+// are left to load and p is before `last_load` (the end of the stretch). A
+// lone plain byte between two of them (the space between words of one
+// script, a comma) stays in the run.
 template <unsigned Length, class Sink, class Cursor, class PlainSet>
-RUNEMAP_INLINE const unsigned char* shape_run(const unsigned char* p, const unsigned char* end,
+RUNEMAP_INLINE const unsigned char* shape_run(const unsigned char* p,
+                                              const unsigned char* const last_load,
                                               const PlainSet& plain, Sink& sink, Cursor& cursor) {
-  const unsigned char* const last_load = end - 4;  // p <= end - 4: four bytes to load
   while (p <= last_load) {
     const std::uint32_t w = load_le32(p);
     if (!has_shape<Length>(w)) {
@@ -114,20 +122,31 @@ template <class Sink>
 const unsigned char* in_buffer(const unsigned char* p, const unsigned char* end,
                                const PlainSet& plain, Sink& sink) {
   auto cursor = sink.cursor();
+  // The shape loops' last load; past it a new stretch begins. Every byte
+  // the loop takes in a stretch (up to 4 past its end, the last character)
+  // writes at most 15 bytes, whichever way it goes.
+  const unsigned char* stretch_end = nullptr;
   while (p != end) {
     const std::size_t left = static_cast<std::size_t>(end - p);
     if (left >= 4 && p[0] >= 0xC0) {
+      if (stretch_end == nullptr || p > stretch_end) {
+        stretch_end = left - 4 > STRETCH ? p + STRETCH : end - 4;
+        if (!cursor.has_room(STRETCH_ROOM)) {
+          sink.commit(cursor);
+          cursor = sink.cursor();
+        }
+      }
       const std::uint32_t w = load_le32(p);
       if (has_shape<3>(w)) {
-        p = shape_run<3>(p, end, plain, sink, cursor);
+        p = shape_run<3>(p, stretch_end, plain, sink, cursor);
         continue;
       }
       if (has_shape<2>(w)) {
-        p = shape_run<2>(p, end, plain, sink, cursor);
+        p = shape_run<2>(p, stretch_end, plain, sink, cursor);
         continue;
       }
       if (has_shape<4>(w)) {
-        p = shape_run<4>(p, end, plain, sink, cursor);
+        p = shape_run<4>(p, stretch_end, plain, sink, cursor);
         continue;
       }
     }

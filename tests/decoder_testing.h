@@ -152,6 +152,7 @@ struct CallRecorder {
     bool put_form(std::uint32_t w) {
       return put(utf8_form_value<Length>(w));
     }
+    bool has_room(std::size_t) const { return true; }
     bool put_stray(unsigned char b, CodePoint c) {
       if (recorder->refuses()) return false;
       recorder->stray_byte(b, c);
