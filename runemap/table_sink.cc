@@ -7,6 +7,7 @@ TableSink::TableSink(const OutputTables& tables, Output& out, const char* input_
                      NoteSettings notes)
     : tables_(tables), out_(out), notes_(notes),
       mask_(notes.any() ? 0xFF : static_cast<std::uint8_t>(~ENTRY_NOTE)),
+      newline_plain_(tables.plain(false, notes.any()).bytes[static_cast<unsigned char>('\n')]),
       others_(notes.call.call != nullptr || notes.tally != nullptr || notes.noticed != nullptr) {
   restart(input_name);
 }

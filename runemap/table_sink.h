@@ -124,6 +124,7 @@ class TableSink {
     const std::uintptr_t* raw;  // the raw-byte slots of 2- and 3-byte forms
     TableSink* sink;     // for its line count and its notes
     std::uint8_t mask;   // ENTRY_NOTE off when nothing is noted
+    bool newline_plain;  // a newline is written as itself, without a note
 
     __attribute__((always_inline)) bool put(CodePoint c) {
       if (c >= PAGED_LIMIT || out > limit) return false;
@@ -152,18 +153,28 @@ class TableSink {
         return put(utf8_form_value<4>(w));
       } else {
         const OutputEntry& e = OutputTables::raw_entry<Length>(raw, w);
-        const std::uint8_t info = e.info & mask;
-        if (info > ENTRY_INLINE_MAX) {
-          if (info & ENTRY_LONG) return false;
-          sink->note(utf8_form_value<Length>(w));
-        }
+        const unsigned info = e.info & mask;
         std::memcpy(out, &e, sizeof e);
+        if (info <= ENTRY_INLINE_MAX) [[likely]] {
+          out += info;
+          return true;
+        }
+        if (info & ENTRY_LONG) return false;
+        sink->note(utf8_form_value<Length>(w));
         out += info & ENTRY_INLINE_MAX;
         return true;
       }
     }
-    // A newline is left to the sink, which counts the line before its note.
-    bool put_byte(unsigned char b) { return b != '\n' && put(b); }
+    // A newline is counted here when it is written as itself without a
+    // note; any other is left to the sink, which counts the line before
+    // its note.
+    bool put_byte(unsigned char b) {
+      if (b != '\n') return put(b);
+      if (!newline_plain || out > limit) return false;
+      ++sink->line;
+      *out++ = '\n';
+      return true;
+    }
     // A stray byte of mixed input that stands for `c`: left to the sink
     // when strays are noted or counted.
     bool put_stray(unsigned char, CodePoint c) { return mask != 0xFF && put(c); }
@@ -183,7 +194,8 @@ class TableSink {
 
   Cursor cursor() {
     char* at = out_.reserve(CURSOR_ROOM);
-    return {at, at + CURSOR_ROOM - sizeof(OutputEntry), tables_.pages(), tables_.raw(), this, mask_};
+    return {at, at + CURSOR_ROOM - sizeof(OutputEntry), tables_.pages(), tables_.raw(), this, mask_,
+            newline_plain_};
   }
   void commit(const Cursor& c) {
     // The room a cursor was given is never overrun (see has_room).
@@ -216,6 +228,7 @@ class TableSink {
   Output& out_;
   NoteSettings notes_;
   std::uint8_t mask_;
+  bool newline_plain_;
   std::string input_name_;
   std::string note_prefix_;  // the input's name and ':'
   // The line that line_text_ names (NO_LINE: none yet).

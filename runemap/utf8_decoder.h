@@ -90,23 +90,22 @@ constexpr std::size_t STRETCH_ROOM = (STRETCH + 4) * 15 + 16;
 // The run of well-formed sequences of one length at p, while four bytes
 // are left to load and p is before `last_load` (the end of the stretch). A
 // lone plain byte between two of them (the space between words of one
-// script, a comma) stays in the run.
+// script, a comma, a newline) stays in the run.
 template <unsigned Length, class Sink, class Cursor, class PlainSet>
 RUNEMAP_INLINE const unsigned char* shape_run(const unsigned char* p,
                                               const unsigned char* const last_load,
                                               const PlainSet& plain, Sink& sink, Cursor& cursor) {
   while (p <= last_load) {
     const std::uint32_t w = load_le32(p);
-    if (!has_shape<Length>(w)) {
-      const unsigned char b = p[0];
-      if (b == '\n' || !plain.bytes[b] || p + 1 > last_load || !has_shape<Length>(load_le32(p + 1)))
-        break;
-      emit_byte(sink, cursor, b);
-      p += 1;
+    if (has_shape<Length>(w)) [[likely]] {
+      emit_form<Length>(sink, cursor, w);
+      p += Length;
       continue;
     }
-    emit_form<Length>(sink, cursor, w);
-    p += Length;
+    const unsigned char b = p[0];
+    if (!plain.bytes[b] || p + 1 > last_load || !has_shape<Length>(load_le32(p + 1))) break;
+    emit_byte(sink, cursor, b);
+    p += 1;
   }
   return p;
 }
