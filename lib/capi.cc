@@ -83,13 +83,17 @@ std::string library_map_dir() {
   return dir;
 }
 
+// A C caller may pass any int as the enum: it is read as an int.
 InputEncoding encoding_of(runemap_encoding encoding) {
-  switch (encoding) {
+  int value;
+  static_assert(sizeof value == sizeof encoding);
+  std::memcpy(&value, &encoding, sizeof value);
+  switch (value) {
     case RUNEMAP_UTF8: return ENC_UTF8;
     case RUNEMAP_UTF7: return ENC_UTF7;
     case RUNEMAP_MIXED: return ENC_MIXED;
+    default: misuse("no such encoding");
   }
-  misuse("no such encoding");
 }
 
 }  // namespace

@@ -57,7 +57,9 @@ constexpr struct Base64Placed {
   }
 } base64_placed;
 
-// The bits of a run not yet handed on as a unit: fewer than 16.
+// The bits of a run not yet handed on as a unit: fewer than 16. Inside the
+// loops the accumulator keeps older bits above them too (shifted out of the
+// 64 bits in time); only the low `count` bits are ever read.
 struct RunBits {
   std::uint64_t bits = 0;
   unsigned count = 0;
@@ -85,7 +87,6 @@ RUNEMAP_INLINE const unsigned char* letters(const unsigned char* p, const unsign
     }
     count -= 16;
     emit_code_point(sink, cursor, static_cast<CodePoint>((bits >> count) & 0xFFFF));
-    bits &= (std::uint64_t{1} << count) - 1;
   }
   for (int v; p != end && (v = base64_value(*p)) >= 0; ++p) {
     bits = (bits << 6) | static_cast<std::uint64_t>(v);
@@ -93,10 +94,9 @@ RUNEMAP_INLINE const unsigned char* letters(const unsigned char* p, const unsign
     if (count >= 16) {
       count -= 16;
       emit_code_point(sink, cursor, static_cast<CodePoint>((bits >> count) & 0xFFFF));
-      bits &= (std::uint64_t{1} << count) - 1;
     }
   }
-  run.bits = bits;
+  run.bits = bits & ((std::uint64_t{1} << count) - 1);
   run.count = count;
   return p;
 }
@@ -134,6 +134,15 @@ const unsigned char* in_buffer(const unsigned char* p, const unsigned char* end,
     } else if (p[1] == '-') {
       emit_byte(sink, cursor, '+');
       p += 2;
+    } else if (end - p >= 5 && base64_value(p[4]) < 0 &&
+               !((base64_placed.slot[0][p[1]] | base64_placed.slot[1][p[2]] |
+                  base64_placed.slot[2][p[3]]) & INVALID_LETTER)) {
+      // The most common run: three letters (one unit, two bits dropped)
+      // and its end, such as "+AOk-" for one accented letter.
+      const std::uint32_t bits = base64_placed.slot[0][p[1]] | base64_placed.slot[1][p[2]] |
+                                 base64_placed.slot[2][p[3]];
+      emit_code_point(sink, cursor, static_cast<CodePoint>(bits >> 8));
+      p += p[4] == '-' ? 5 : 4;
     } else {
       ++p;
       state.in_run = true;

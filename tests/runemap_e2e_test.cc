@@ -250,6 +250,11 @@ TEST(Output, LosingTheReaderOfTheNotesNeverShortensTheConversion) {
 }
 
 TEST(MapDirectory, WithoutProcTheDirectoryFixedAtBuildTimeIsUsed) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Without /proc AddressSanitizer cannot find the stack's bounds, and
+  // reports the program's report (a thrown failure) as an overflow.
+  GTEST_SKIP() << "AddressSanitizer needs /proc";
+#endif
   // /proc hidden in a mount namespace of its own, as in a chroot.
   TempDir dir;
   std::string out = run_script(
