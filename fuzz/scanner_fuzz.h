@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "runemap/decoder_testing.h"
+#include "tests/decoder_testing.h"
 #include "runemap/output_tables.h"
 #include "runemap/mixed_reference.h"
 #include "runemap/table_sink.h"
-#include "runemap/tables_testing.h"
+#include "tests/tables_testing.h"
 #include "runemap/utf7_reference.h"
 #include "runemap/utf8_reference.h"
 

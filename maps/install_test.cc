@@ -104,7 +104,7 @@ TEST(Install, TheDebianPackageHoldsTheSameInstallation) {
   EXPECT_EQ(names_in(root + "/usr/share/runemap", ".map"), names_in(MAPS_SOURCE_DIR, ".map"));
   expect_manual_pages_and_docs(root + "/usr/share");
   RunResult control = run_program(DPKG_DEB_BIN, {"-f", deb, "Package", "Version"});
-  EXPECT_EQ(control.out, "Package: runemap\nVersion: 1.1\n");
+  EXPECT_EQ(control.out, "Package: runemap\nVersion: 1.2\n");
   // A new version needs its entry in packaging/changelog.
   const std::string version = run_program(DPKG_DEB_BIN, {"--field", deb, "Version"}).out;
   const std::string changelog = read_file(std::string(PACKAGING_SOURCE_DIR) + "/changelog");

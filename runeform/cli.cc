@@ -21,35 +21,35 @@ void add_usage(ReportText& usage) {
 [[noreturn]] void show_usage() {
   ReportText usage;
   add_usage(usage);
-  usage.finish(1);
+  usage.finish();
 }
 
 // --help and --version, recognised as the first argument only: the usage
 // text, or the name and version, on standard output. False for any other
 // argument.
-bool answer_help_or_version(const char* arg) {
+bool answer_help_or_version(const char* arg, Output& out) {
   if (std::strcmp(arg, "--help") == 0) {
     ReportText usage;
     add_usage(usage);
-    output_write(usage.text(), std::strlen(usage.text()));
+    out.put(usage.text().data(), usage.text().size());
   } else if (std::strcmp(arg, "--version") == 0) {
     constexpr char version[] = "runeform " RUNEMAP_VERSION "\n";
-    output_write(version, sizeof version - 1);
+    out.put(version, sizeof version - 1);
   } else {
     return false;
   }
-  output_flush();
+  out.flush();
   return true;
 }
 
 }  // namespace
 
-int runeform_run(int argc, char** argv) {
+int runeform_run(int argc, char** argv, Output& out) {
   bool want_utf7 = true;
   bool want_utf8 = true;
   // Options come only before the first number; after that every argument
   // is a number, "-7" included.
-  if (argc > 1 && answer_help_or_version(argv[1])) return 0;
+  if (argc > 1 && answer_help_or_version(argv[1], out)) return 0;
   int first = 1;
   for (; first < argc; ++first) {
     if (std::strcmp(argv[first], "-7") == 0) {
@@ -68,8 +68,8 @@ int runeform_run(int argc, char** argv) {
   numbers.reserve(static_cast<std::size_t>(argc - first));
   for (int i = first; i < argc; ++i) numbers.push_back(read_number(argv[i]));
 
-  if (want_utf7) write_utf7_line(numbers.data(), numbers.size());
-  if (want_utf8) write_utf8_line(numbers.data(), numbers.size());
-  output_flush();
+  if (want_utf7) write_utf7_line(out, numbers.data(), numbers.size());
+  if (want_utf8) write_utf8_line(out, numbers.data(), numbers.size());
+  out.flush();
   return 0;
 }

@@ -18,7 +18,8 @@ struct Base64Writer {
   unsigned phase = 0;
   unsigned carry = 0;
 
-  void put_carry() { output_byte(BASE64_ALPHABET[carry]); }
+  Output& out;
+  void put_carry() { out.byte(BASE64_ALPHABET[carry]); }
 
   void put_octet(unsigned octet) {
     switch (phase) {
@@ -47,9 +48,9 @@ struct Base64Writer {
 
 }  // namespace
 
-void write_utf7_line(const CodePoint* values, std::size_t count) {
-  Base64Writer base64;
-  output_byte('+');
+void write_utf7_line(Output& out, const CodePoint* values, std::size_t count) {
+  Base64Writer base64{0, 0, out};
+  out.byte('+');
   for (std::size_t i = 0; i < count; ++i) {
     CodePoint v = values[i];
     // A refused value leaves "+" and the characters completed so far on
@@ -60,14 +61,14 @@ void write_utf7_line(const CodePoint* values, std::size_t count) {
     base64.put_octet(v & 0xFF);
   }
   if (base64.phase != 0) base64.put_carry();
-  output_write("-\n", 2);
+  out.put("-\n", 2);
 }
 
-void write_utf8_line(const CodePoint* values, std::size_t count) {
+void write_utf8_line(Output& out, const CodePoint* values, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     CodePoint v = values[i];
     if (v < 0x80) {
-      output_byte(static_cast<unsigned char>(v));
+      out.byte(static_cast<unsigned char>(v));
       continue;
     }
     if (v >= 0x80000000)
@@ -80,11 +81,11 @@ void write_utf8_line(const CodePoint* values, std::size_t count) {
                         : v < 0x4000000 ? 4
                                         : 5;
     unsigned lead_marker = (0xFF00u >> (continuations + 1)) & 0xFF;
-    output_byte(static_cast<unsigned char>(lead_marker | (v >> (6 * continuations))));
+    out.byte(static_cast<unsigned char>(lead_marker | (v >> (6 * continuations))));
     for (int shift = 6 * (continuations - 1); shift >= 0; shift -= 6)
-      output_byte(static_cast<unsigned char>(0x80 | ((v >> shift) & 0x3F)));
+      out.byte(static_cast<unsigned char>(0x80 | ((v >> shift) & 0x3F)));
   }
-  output_byte('\n');
+  out.byte('\n');
 }
 
 CodePoint read_number(const char* arg) {

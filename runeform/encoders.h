@@ -5,17 +5,18 @@
 #include <cstddef>
 
 #include "common/codepoint.h"
+#include "common/output.h"
 
 // "+", the values as base64 of big-endian 16-bit units (no "=" padding),
-// "-" and a newline. A value of 0x10000 or more ends the process with
+// "-" and a newline. A value of 0x10000 or more ends the run with
 // "Too large for UTF-7: 0x%lX", leaving "+" and the base64 letters completed
 // before it on standard output.
-void write_utf7_line(const CodePoint* values, std::size_t count);
+void write_utf7_line(Output& out, const CodePoint* values, std::size_t count);
 
 // The values in the shortest UTF-8 form of up to six bytes, then a newline.
-// A value of 0x80000000 or more ends the process with
+// A value of 0x80000000 or more ends the run with
 // "Too large for UTF-8: 0x%lX".
-void write_utf8_line(const CodePoint* values, std::size_t count);
+void write_utf8_line(Output& out, const CodePoint* values, std::size_t count);
 
 // Reads a number argument: "U+"/"u+" stand for "0x", then the base follows
 // from the text (0x: hexadecimal, a leading 0: octal, else decimal). Never

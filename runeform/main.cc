@@ -5,5 +5,5 @@
 
 int main(int argc, char** argv) {
   start_program(argc > 0 ? argv[0] : "runeform");
-  return runeform_run(argc, argv);
+  return run_with_stdio(runeform_run, argc, argv);
 }

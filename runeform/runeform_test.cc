@@ -58,7 +58,7 @@ TEST(CommandLine, OptionsAndUsage) {
       {"option after a number", {"65", "-7"}, "+AE", report("Too large for UTF-7: 0xFFFFFFF9"), 1},
       {"-v is a number", {"-v", "65"}, "+AAAAQQ-\n\0A\n"s},
       {"--help: the usage text on standard output", {"--help"}, kUsage},
-      {"--version", {"--version", "65"}, "runeform 1.1\n"},
+      {"--version", {"--version", "65"}, "runeform 1.2\n"},
       {"only the first argument is looked at", {"-8", "--help"}, "\0\n"s},
       {"--version after a number is a number", {"65", "--version"}, "+AEEAAA-\nA\0\n"s},
       {"other words are numbers, --Help too", {"--Help", "--helpx"}, "+AAAAAA-\n\0\0\n"s},

@@ -11,7 +11,7 @@
 
 #include "common/diag.h"
 #include "common/output.h"
-#include "runemap/convert.h"
+#include "runemap/converter.h"
 #include "runemap/map_list.h"
 #include "runemap/map_loader.h"
 #include "runemap/map_path.h"
@@ -19,6 +19,20 @@
 #include "runemap/tables.h"
 
 namespace {
+
+// What the command line asks for.
+struct Options {
+  bool encoding_given = false;
+  InputEncoding encoding = ENC_UTF8;
+  bool verbose = false;   // -v: trace map files as they are loaded
+  bool warnings = false;  // -w: a note line for each character without a mapping
+  bool summary = false;   // -s: at the end, a line for each such character
+  bool exit_status = false;  // -e: status 3 when there was such a character
+  bool answered = false;  // --help, --version or -l answered: the run ends
+
+  // Whether the characters without a mapping are counted.
+  bool counts() const { return summary || exit_status; }
+};
 
 // The usage text, with the program's name.
 void add_usage(ReportText& usage) {
@@ -39,12 +53,10 @@ void add_usage(ReportText& usage) {
 void show_usage() {
   ReportText usage;
   add_usage(usage);
-  usage.finish(1);
+  usage.finish();
 }
 
 namespace {
-
-void write_text(const char* text) { output_write(text, std::strlen(text)); }
 
 bool is_character_device(int fd) {
   struct stat st;
@@ -56,25 +68,32 @@ bool is_stdin_name(const char* arg) { return std::strcmp(arg, "-") == 0; }
 // Options act as they are read, left to right; the first argument that does
 // not begin with '-' (an empty one included), or a lone '-', ends them.
 // Returns the index of the first positional argument.
-int read_options(int argc, char** argv, Options& options, Tables& tables) {
+int read_options(int argc, char** argv, Options& options, Tables& tables, Output& out) {
+  FileMapOpener opener;
+  MapLoadSettings settings{&opener, installed_map_dir(), {}};
+  auto write_text = [&out](const char* text) { out.put(text, std::strlen(text)); };
   int i = 1;
   for (; i < argc && argv[i][0] == '-' && !is_stdin_name(argv[i]); ++i) {
     const char* arg = argv[i];
     if (std::strcmp(arg, "-7") == 0) {
       options.encoding = ENC_UTF7;
+      options.encoding_given = true;
     } else if (std::strcmp(arg, "-8") == 0) {
       options.encoding = ENC_UTF8;
+      options.encoding_given = true;
     } else if (std::strcmp(arg, "-m") == 0) {
       options.encoding = ENC_MIXED;
+      options.encoding_given = true;
     } else if (arg[1] == 'f') {
       const char* name = arg + 2;
       if (*name == '\0') {
         if (i + 1 == argc) fatal("Missing argument for option '-f'");
         name = argv[++i];
       }
-      load_map_file(tables, name, DEFAULT_MAP_DIR, 0, options.verbose);
+      load_map_file(tables, name, DEFAULT_MAP_DIR, 0, settings);
     } else if (std::strcmp(arg, "-v") == 0) {
       options.verbose = true;
+      settings.trace = [&out](const std::string& line) { out.note(line.data(), line.size()); };
     } else if (std::strcmp(arg, "-w") == 0) {
       options.warnings = true;
     } else if (std::strcmp(arg, "-s") == 0) {
@@ -82,13 +101,13 @@ int read_options(int argc, char** argv, Options& options, Tables& tables) {
     } else if (std::strcmp(arg, "-e") == 0) {
       options.exit_status = true;
     } else if (std::strcmp(arg, "-l") == 0) {
-      list_maps(installed_map_dir());  // a listing: the run ends here
+      list_maps(out, installed_map_dir());  // a listing: the run ends here
       options.answered = true;
       return i;
     } else if (std::strcmp(arg, "--help") == 0) {
       ReportText usage;
       add_usage(usage);
-      write_text(usage.text());
+      write_text(usage.text().c_str());
       options.answered = true;
       return i;
     } else if (std::strcmp(arg, "--version") == 0) {
@@ -130,17 +149,16 @@ int open_input(const char* name, const char** shown) {
 
 }  // namespace
 
-int runemap_run(int argc, char** argv) {
+int runemap_run(int argc, char** argv, Output& out) {
   Options options;
   Tables tables;
   install_defaults(tables);
-  int first = read_options(argc, argv, options, tables);
+  int first = read_options(argc, argv, options, tables, out);
   if (options.answered) {
-    output_flush();
+    out.flush();
     return 0;
   }
-  // Large (a pointer per page): kept off the stack.
-  auto frozen = std::make_unique<OutputTables>(std::move(tables), options.notes());
+  const OutputTables frozen(std::move(tables));
 
   check_inputs(argv + first, argc - first);
   std::vector<const char*> inputs(argv + first, argv + argc);
@@ -148,19 +166,22 @@ int runemap_run(int argc, char** argv) {
 
   // Bytes pass untranslated in both directions: there is no text mode here.
   UnmappedTally tally;
-  UnmappedTally* counted = options.summary || options.exit_status ? &tally : nullptr;
+  NoteSettings notes;
+  notes.lines = options.warnings;
+  notes.tally = options.counts() ? &tally : nullptr;
   for (const char* name : inputs) {
     const char* shown;
     int input = open_input(name, &shown);
     // After the first input is opened: a missing file is reported first.
-    if (options.encoding == ENC_NONE) fatal("Missing option '-7' or '-8'");
-    convert(input, shown, options, *frozen, counted);
+    if (!options.encoding_given) fatal("Missing option '-7' or '-8'");
+    convert_fd(input, shown, options.encoding, frozen, out, notes);
     if (input != STDIN_FILENO) ::close(input);
   }
-  output_flush();
+  out.flush();
   if (options.summary) {
-    write_unmapped_summary(tally);
-    notes_flush();
+    std::string summary = unmapped_summary(tally);
+    out.note(summary.data(), summary.size());
+    out.notes_flush();
   }
   return options.exit_status && !tally.entries.empty() ? 3 : 0;
 }

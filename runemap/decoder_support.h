@@ -41,12 +41,16 @@ RUNEMAP_INLINE std::size_t emit_plain_run(Sink& sink, Cursor& cursor, const unsi
 
 // The loop of every decoder: take all that the buffer holds without more
 // input (take_buffered(begin, end) returns where it stopped), then the one
-// token there that needs more input (take_one), refilling as needed.
+// token there that needs more input (take_one), refilling as needed. A fed
+// buffer returns when it needs more than it holds.
 template <class Sink, class TakeBuffered, class TakeOne>
 void run_decoder(InputBuffer& in, Sink& sink, TakeBuffered take_buffered, TakeOne take_one) {
   while (in.have(0, sink)) {
     unsigned char* buffer = in.data();
     in.pos = static_cast<std::size_t>(take_buffered(buffer + in.pos, buffer + in.end) - buffer);
-    if (in.pos != in.end) take_one();
+    if (in.pos != in.end) {
+      if (!in.decidable()) return;
+      take_one();
+    }
   }
 }

@@ -4,11 +4,16 @@
 // with sinks that take different paths (plain runs, cursor refusals).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "runemap/decoder_testing.h"
+#include "tests/decoder_testing.h"
 #include "runemap/mixed_reference.h"
 #include "runemap/utf7_reference.h"
 #include "runemap/utf8_reference.h"
@@ -137,20 +142,25 @@ class Differential {
   explicit Differential(InputEncoding enc) : enc_(enc), in_(MemoryInput("").source()) {}
 
   // Empty when the decoder agrees with the reference on `bytes`, delivered
-  // in reads of `chunk` bytes to a sink set up as `setup`.
-  std::string disagreement(const std::string& bytes, std::size_t chunk, RecorderSetup setup) {
+  // in reads of `chunk` bytes (or, `fed`, appended in pieces of `chunk`
+  // bytes as the library's converter feeds it) to a sink set up as `setup`.
+  std::string disagreement(const std::string& bytes, std::size_t chunk, RecorderSetup setup,
+                           bool fed = false) {
     ReferenceCalls expected;
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    std::uint32_t expected_line = enc_ == ENC_UTF7    ? reference_utf7(data, bytes.size(), expected)
-                                  : enc_ == ENC_MIXED ? reference_mixed(data, bytes.size(), expected)
-                                                      : reference_utf8(data, bytes.size(), expected);
-    MemoryInput input(bytes, chunk);
-    in_.restart(input.source());
+    std::uint32_t expected_line = reference_decode(enc_, data, bytes.size(), expected);
     CallRecorder sink(setup);
-    decode(in_, enc_, sink);
+    if (fed) {
+      decode_fed(bytes, enc_, sink, chunk);
+    } else {
+      MemoryInput input(bytes, chunk);
+      in_.restart(input.source());
+      decode(in_, enc_, sink);
+    }
     if (sink.calls == expected.calls && sink.line == expected_line)
       return "";
-    return "input " + testing::PrintToString(bytes) + " in reads of " + std::to_string(chunk) +
+    return "input " + testing::PrintToString(bytes) + (fed ? " fed in pieces of " : " in reads of ") +
+           std::to_string(chunk) +
            ", setup " + std::to_string(setup.plain) + ": decoder " + to_string(sink.calls) +
            " (line " + std::to_string(sink.line) + "), reference " + to_string(expected.calls) +
            " (line " + std::to_string(expected_line) + ")";
@@ -162,9 +172,13 @@ class Differential {
 };
 
 // Every input of up to `max_length` bytes over the alphabet, each once in
-// whole reads and once in short reads, the sink setups taken in turn.
+// whole reads, once in short reads and once fed in short pieces, the sink
+// setups taken in turn. With RUNEMAP_TEST_SAMPLE=n in the environment (the
+// sanitizer builds) only every n-th input is checked.
 int check_every_input(InputEncoding enc, const std::string& alphabet, std::size_t max_length) {
   Differential differential(enc);
+  const char* sample_text = std::getenv("RUNEMAP_TEST_SAMPLE");
+  const std::size_t sample = sample_text ? std::max(1, std::atoi(sample_text)) : 1;
   int failures = 0;
   std::string input;
   for (std::size_t length = 0; length <= max_length; ++length) {
@@ -174,9 +188,11 @@ int check_every_input(InputEncoding enc, const std::string& alphabet, std::size_
       for (std::size_t k = 0; k < length; ++k) input[k] = alphabet[digits[k]];
       const RecorderSetup& a = RECORDER_SETUPS[n % std::size(RECORDER_SETUPS)];
       const RecorderSetup& b = RECORDER_SETUPS[(n + 1) % std::size(RECORDER_SETUPS)];
-      for (std::string d : {differential.disagreement(input, INPUT_READ_SIZE, a),
-                            differential.disagreement(input, 1 + n % 3, b)})
-        if (!d.empty() && ++failures <= 10) ADD_FAILURE() << d;
+      if (n % sample == 0)
+        for (std::string d : {differential.disagreement(input, INPUT_READ_SIZE, a),
+                              differential.disagreement(input, 1 + n % 3, b),
+                              differential.disagreement(input, 1 + n % 4, a, true)})
+          if (!d.empty() && ++failures <= 10) ADD_FAILURE() << d;
       std::size_t k = 0;
       while (k < length && ++digits[k] == alphabet.size()) digits[k++] = 0;
       if (k == length) break;
@@ -230,12 +246,81 @@ TEST(Decoders, RandomLongInputsAgreeWithTheReferenceAcrossRefills) {
       for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{4099}, INPUT_READ_SIZE})
         for (const RecorderSetup& setup : RECORDER_SETUPS) {
           if (chunk < 16 && length > 100000) continue;  // slow, and no different
-          std::string d = differential.disagreement(input, chunk, setup);
-          ASSERT_TRUE(d.empty()) << d.substr(0, 600);
+          for (bool fed : {false, true}) {
+            std::string d = differential.disagreement(input, chunk, setup, fed);
+            ASSERT_TRUE(d.empty()) << d.substr(0, 600);
+          }
         }
     }
   }
 }
+
+// Every input of one, two and three bytes over all 256 byte values: the
+// UTF-8 decoder in whole reads, and fed byte by byte for up to two bytes.
+TEST(Utf8Decoder, EveryInputOfUpToThreeBytesAgreesWithTheReference) {
+  Differential differential(ENC_UTF8);
+  const char* sample_text = std::getenv("RUNEMAP_TEST_SAMPLE");
+  const std::uint32_t sample = sample_text ? std::max(1, std::atoi(sample_text)) : 1;
+  int failures = 0;
+  std::string input;
+  for (std::size_t length = 1; length <= 3; ++length) {
+    input.resize(length);
+    for (std::uint32_t n = 0; n < (1u << (8 * length)); n += length == 3 ? sample : 1) {
+      for (std::size_t k = 0; k < length; ++k)
+        input[k] = static_cast<char>((n >> (8 * (length - 1 - k))) & 0xFF);
+      std::string d = differential.disagreement(input, INPUT_READ_SIZE, RECORDER_SETUPS[n % 3]);
+      if (d.empty() && length < 3) d = differential.disagreement(input, 1, RECORDER_SETUPS[0], true);
+      if (!d.empty() && ++failures <= 10) ADD_FAILURE() << d;
+    }
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+// Valid UTF-8 made by Python (every scalar value and random mixes) decodes
+// to what Python's own decoder reads from it.
+TEST(Utf8AgainstPython, ValidUtf8DecodesAsPythonReadsIt) {
+  std::string command = "python3 " UTF8_ORACLE_SCRIPT " 20261212";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  ASSERT_TRUE(pipe) << command;
+  std::string line;
+  int cases = 0;
+  std::uint32_t highest = 0;
+  for (int c; (c = std::fgetc(pipe.get())) != EOF;) {
+    if (c != '\n') {
+      line += static_cast<char>(c);
+      continue;
+    }
+    std::size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << line.substr(0, 80);
+    std::string text = from_hex(line.substr(0, tab));
+    std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    // Python's characters: ASCII comes back as the byte, the rest decoded.
+    std::vector<DecodeCall> expected;
+    std::uint32_t line_no = 1;
+    const char* p = line.c_str() + tab + 1;
+    for (char* end; *p; p = end) {
+      std::uint32_t cp = std::strtoul(p, &end, 16);
+      if (end == p) break;
+      if (cp == 0x0A) ++line_no;
+      expected.push_back({cp >= 0x80, cp, line_no});
+      highest = std::max(highest, cp);
+    }
+    const std::vector<DecodeCall> got = decode_calls(MemoryInput(bytes.data(), bytes.size()), ENC_UTF8);
+    if (got != expected) {
+      std::size_t i = 0;
+      while (i < got.size() && i < expected.size() && got[i] == expected[i]) ++i;
+      ADD_FAILURE() << "case " << cases << ", character " << i << ": decoder "
+                    << (i < got.size() ? testing::PrintToString(got[i]) : "none") << ", Python "
+                    << (i < expected.size() ? testing::PrintToString(expected[i]) : "none");
+    }
+    ++cases;
+    line.clear();
+  }
+  EXPECT_EQ(pclose(pipe.release()), 0) << command;
+  EXPECT_GT(cases, 3000);
+  EXPECT_EQ(highest, 0x10FFFFu);
+}
+
 
 TEST(Decoders, InteractiveInputIsReadLineByLineAndFlushedBeforeEachRead) {
   int flushes = 0;

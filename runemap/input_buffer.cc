@@ -3,18 +3,37 @@
 #include <cstring>
 #include <cstdlib>
 
-#include "common/diag.h"
+#include <algorithm>
+#include <new>
+#include <string>
+
+#include "common/failure.h"
 
 void input_fatal(const char* message) {
-  ReportText report;
-  report.add("%s\n", message);
-  report.finish(2);
+  throw Failure{FailureKind::INPUT, std::string(message) + "\n", true};
 }
 
 InputBuffer::InputBuffer(InputSource source) : source_(source) {
   // Allocated directly: its failure is the decoder's own, not "Out of memory".
   data_.reset(static_cast<unsigned char*>(std::malloc(INPUT_BUFFER_SIZE)));
   if (!data_) input_fatal("out of dynamic memory in yy_create_buffer()");
+}
+
+InputBuffer::InputBuffer() {
+  data_.reset(static_cast<unsigned char*>(std::malloc(INPUT_BUFFER_SIZE)));
+  if (!data_) throw std::bad_alloc();
+}
+
+std::size_t InputBuffer::append(const unsigned char* bytes, std::size_t n) {
+  unsigned char* buffer = data_.get();
+  std::size_t pending = end - pos;
+  std::memmove(buffer, buffer + pos, pending);
+  pos = 0;
+  end = pending;
+  std::size_t k = std::min(n, INPUT_BUFFER_SIZE - pending);
+  std::memcpy(buffer + end, bytes, k);
+  end += k;
+  return k;
 }
 
 void InputBuffer::Free::operator()(unsigned char* p) const { std::free(p); }

@@ -7,7 +7,11 @@
 //   converted as soon as it is typed.
 // - The end of the input is final: the first read that returns nothing
 //   ends it, also halfway through a line typed on a terminal.
-// - A failed read ends the process with status 2.
+// - A failed read throws a Failure of kind INPUT (status 2).
+// - Without a source the buffer is fed (append) and decoded as it comes:
+//   then a decoder takes a token that needs more input only when more than
+//   INPUT_PENDING_MAX bytes are there or the end is known (see decidable),
+//   and otherwise waits for the next append.
 #pragma once
 
 #include <cstddef>
@@ -26,12 +30,15 @@ struct InputSource {
   bool interactive;  // a terminal: the output is flushed before each read
 };
 
-// Ends the process with status 2 after writing the message and a newline.
+// Throws a Failure of kind INPUT whose whole report is the message and a
+// newline.
 [[noreturn]] void input_fatal(const char* message);
 
 class InputBuffer {
  public:
   explicit InputBuffer(InputSource source);
+  // A buffer that is fed with append.
+  InputBuffer();
   // Starts again on another source, keeping the storage.
   void restart(InputSource source) {
     source_ = source;
@@ -47,23 +54,35 @@ class InputBuffer {
 
   // Keeps the bytes from pos on at the start and reads more after them.
   void refill();
+  // Keeps the bytes from pos on at the start and copies as many of the n
+  // bytes after them as fit; returns how many it took.
+  std::size_t append(const unsigned char* bytes, std::size_t n);
+  // No more will be appended.
+  void finish() { at_end = true; }
 
   // True when the byte at pos + k is there, refilling as needed; before a
-  // refill from a terminal the sink's output is flushed.
+  // refill from a terminal the sink's output is flushed. A fed buffer is
+  // never refilled: past what it holds is the end, or (when not
+  // decidable) a token to wait with.
   template <class Sink>
   bool have(std::size_t k, Sink& sink) {
     while (pos + k >= end) {
-      if (at_end) return false;
+      if (at_end || source_.read == nullptr) return false;
       if (source_.interactive) sink.flush();
       refill();
     }
     return true;
+  }
+  // Whether the token at pos can be decided now: a token needs at most
+  // INPUT_PENDING_MAX bytes after its first.
+  bool decidable() const {
+    return source_.read != nullptr || at_end || end - pos > INPUT_PENDING_MAX;
   }
 
  private:
   struct Free {
     void operator()(unsigned char* p) const;
   };
-  InputSource source_;
+  InputSource source_{};
   std::unique_ptr<unsigned char, Free> data_;
 };

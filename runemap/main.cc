@@ -3,5 +3,5 @@
 
 int main(int argc, char** argv) {
   start_program(argc > 0 ? argv[0] : "runemap");
-  return runemap_run(argc, argv);
+  return run_with_stdio(runemap_run, argc, argv);
 }

@@ -39,11 +39,11 @@ std::string summary(const fs::path& directory, const std::string& name) {
   return text.substr(at);
 }
 
-void write_text(const std::string& text) { output_write(text.data(), text.size()); }
 
 }  // namespace
 
-void list_maps(const std::string& directory) {
+void list_maps(Output& out, const std::string& directory) {
+  auto write_text = [&out](const std::string& text) { out.put(text.data(), text.size()); };
   std::error_code error;
   std::vector<std::string> names;
   for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
@@ -61,10 +61,10 @@ void list_maps(const std::string& directory) {
     std::string about = summary(directory, name);
     write_text(name);
     if (!about.empty()) {
-      output_fill(' ', width + 2 - name.size());
+      out.fill(' ', width + 2 - name.size());
       write_text(about);
     }
-    output_byte('\n');
+    out.byte('\n');
   }
   fs::path shown = fs::weakly_canonical(directory, error);
   std::string dir = error ? directory : shown.string();

@@ -2,38 +2,68 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "common/diag.h"
+#include "common/failure.h"
 #include "common/number.h"
-#include "common/output.h"
 #include "runemap/map_path.h"
 
 namespace {
 
-std::FILE* open_for_reading(const char* name) { return std::fopen(name, "r"); }
+class FileStream : public MapStream {
+ public:
+  explicit FileStream(std::FILE* f) : f_(f) {}
+  ~FileStream() override { std::fclose(f_); }
+  bool read_piece(char* buffer, int size, int* error) override {
+    if (std::fgets(buffer, size, f_) != nullptr) return true;
+    if (std::ferror(f_)) *error = errno;
+    return false;
+  }
 
-MapOpener map_opener = open_for_reading;
+ private:
+  std::FILE* f_;
+};
 
-// Opens `name` as written and then, for a name with a backslash, as its
-// native path; *opened is the name tried last, which reports and traces
-// give.
-std::FILE* open_as_written_or_native(const std::string& name, std::string* opened) {
+class TextStream : public MapStream {
+ public:
+  TextStream(const char* text, std::size_t length) : p_(text), end_(text + length) {}
+  bool read_piece(char* buffer, int size, int*) override {
+    if (p_ == end_) return false;
+    std::size_t most = std::min(static_cast<std::size_t>(end_ - p_), static_cast<std::size_t>(size - 1));
+    const void* newline = std::memchr(p_, '\n', most);
+    std::size_t n = newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - p_) + 1 : most;
+    std::memcpy(buffer, p_, n);
+    buffer[n] = '\0';
+    p_ += n;
+    return true;
+  }
+
+ private:
+  const char* p_;
+  const char* end_;
+};
+
+// Opens `name` as written and then, for a name with a backslash that does
+// not exist as written, as its native path; *opened is the name tried
+// last, which reports and traces give.
+std::unique_ptr<MapStream> open_as_written_or_native(const std::string& name, std::string* opened,
+                                                     const MapLoadSettings& settings, int* error) {
   *opened = name;
-  std::FILE* stream = map_opener(name.c_str());
-  if (stream != nullptr || name.find('\\') == std::string::npos) return stream;
-  *opened = native_map_path(name.c_str());
-  return map_opener(opened->c_str());
+  std::unique_ptr<MapStream> stream = settings.opener->open(name.c_str(), error);
+  if (stream || *error != ENOENT || name.find('\\') == std::string::npos) return stream;
+  *opened = native_map_path(name.c_str(), settings.map_dir);
+  return settings.opener->open(opened->c_str(), error);
 }
 
 // One map file being read: its current line, with `pos` on the next
 // character to read. A line is done with (texts copied by the tables, an
 // include name copied) before the next one is read.
 struct MapReader {
-  std::FILE* stream;
+  MapStream* stream;
   const char* file;
   long line = 0;
   char text[MAX_MAP_LINE + 1];
@@ -50,8 +80,10 @@ struct MapReader {
   // first significant character; false at the end of the file.
   bool next_line() {
     for (;;) {
-      if (std::fgets(text, sizeof text, stream) == nullptr) {
-        if (std::ferror(stream)) fatal("Reading file \"%s\": %s\n", file, std::strerror(errno));
+      int error = 0;
+      if (!stream->read_piece(text, sizeof text, &error)) {
+        if (error != 0)
+          fail(FailureKind::MAP, "Reading file \"%s\": %s\n", file, std::strerror(error));
         return false;
       }
       ++line;
@@ -76,7 +108,7 @@ struct MapReader {
     }
     std::uint32_t value;
     std::size_t used = scan_number(text + pos, base, &value);
-    if (used == 0) fatal("Missing value in \"%s\", line %li", file, line);
+    if (used == 0) fail(FailureKind::MAP, "Missing value in \"%s\", line %li", file, line);
     pos += used;
     skip_white_space();
     return value;
@@ -86,7 +118,7 @@ struct MapReader {
     skip_white_space();
     std::size_t start = pos;
     while (text[pos] != '\0' && !is_white_space(static_cast<unsigned char>(text[pos]))) ++pos;
-    if (pos == start) fatal("Missing word in \"%s\", line %li", file, line);
+    if (pos == start) fail(FailureKind::MAP, "Missing word in \"%s\", line %li", file, line);
     std::memcpy(word, text + start, pos - start);
     word[pos - start] = '\0';
     skip_white_space();
@@ -122,15 +154,22 @@ void read_range_line(MapReader& r, Tables& tables) {
                  a.action == ACTION_FORMAT ? r.rest() : nullptr);
     return;
   }
-  fatal_at_line(r.where(), "Illegal action \"%s\"", word);
+  fail_at_line(r.where(), "Illegal action \"%s\"", word);
 }
 
 }  // namespace
 
-MapOpener set_map_opener(MapOpener opener) {
-  MapOpener previous = map_opener;
-  map_opener = opener ? opener : open_for_reading;
-  return previous;
+std::unique_ptr<MapStream> FileMapOpener::open(const char* name, int* error) {
+  std::FILE* f = std::fopen(name, "r");
+  if (f == nullptr) {
+    *error = errno;
+    return nullptr;
+  }
+  return std::make_unique<FileStream>(f);
+}
+
+std::unique_ptr<MapStream> text_map_stream(const char* text, std::size_t length) {
+  return std::make_unique<TextStream>(text, length);
 }
 
 const char* file_name_part(const char* path) {
@@ -146,36 +185,12 @@ std::string directory_part(const std::string& path) {
 
 namespace {
 
-// The -v trace: "Begin <file>" and "End <file>", among the notes.
-void trace(const char* what, const std::string& file) {
-  std::string line = std::string(what) + " " + file + "\n";
-  notes_write(line.data(), line.size());
-}
-
-}  // namespace
-
-void load_map_file(Tables& tables, const char* path, const char* default_dir, int depth,
-                   bool verbose) {
-  if (depth > MAX_MAP_DEPTH) fatal("File \"%s\": nesting too deep", path);
-  if (*path == '\0') fatal("Opening file \"\": empty map file name\n");
-  // A bare name is looked for as written, in the include directory, and
-  // then in the map directory.
-  std::string file;
-  std::FILE* stream = open_as_written_or_native(path, &file);
-  if (stream == nullptr && file_name_part(path) == path) {
-    stream = open_as_written_or_native(std::string(default_dir) + path, &file);
-    if (stream == nullptr && std::strcmp(default_dir, DEFAULT_MAP_DIR) != 0)
-      stream = open_as_written_or_native(std::string(DEFAULT_MAP_DIR) + path, &file);
-  }
-  if (stream == nullptr) fatal("Opening file \"%s\": %s\n", file.c_str(), std::strerror(errno));
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(stream, std::fclose);
-  if (verbose) trace("Begin", file);
-
-  std::string include_dir = directory_part(file);
-  if (include_dir.empty()) include_dir = default_dir;
+void read_map(Tables& tables, MapStream& stream, const std::string& file,
+              const std::string& include_dir, int depth, const MapLoadSettings& settings) {
+  if (settings.trace) settings.trace("Begin " + file + "\n");
   auto reader = std::make_unique<MapReader>();
   MapReader& r = *reader;
-  r.stream = stream;
+  r.stream = &stream;
   r.file = file.c_str();
   while (r.next_line()) {
     switch (r.text[r.pos]) {
@@ -187,7 +202,7 @@ void load_map_file(Tables& tables, const char* path, const char* default_dir, in
       case 'i': {
         ++r.pos;
         std::string name = r.next_word();
-        load_map_file(tables, name.c_str(), include_dir.c_str(), depth + 1, verbose);
+        load_map_file(tables, name.c_str(), include_dir.c_str(), depth + 1, settings);
         break;
       }
       default: {
@@ -197,6 +212,38 @@ void load_map_file(Tables& tables, const char* path, const char* default_dir, in
       }
     }
   }
-  closer.reset();
-  if (verbose) trace("End", file);
+}
+
+}  // namespace
+
+void load_map_file(Tables& tables, const char* path, const char* default_dir, int depth,
+                   const MapLoadSettings& settings) {
+  if (depth > MAX_MAP_DEPTH) fail(FailureKind::MAP, "File \"%s\": nesting too deep", path);
+  if (*path == '\0') fail(FailureKind::MAP, "Opening file \"\": empty map file name\n");
+  // A bare name that does not exist as written is looked for in the
+  // include directory, and then in the map directory.
+  std::string file;
+  int error = 0;
+  std::unique_ptr<MapStream> stream = open_as_written_or_native(path, &file, settings, &error);
+  if (!stream && error == ENOENT && file_name_part(path) == path) {
+    stream = open_as_written_or_native(std::string(default_dir) + path, &file, settings, &error);
+    if (!stream && error == ENOENT && std::strcmp(default_dir, DEFAULT_MAP_DIR) != 0)
+      stream = open_as_written_or_native(std::string(DEFAULT_MAP_DIR) + path, &file, settings,
+                                         &error);
+  }
+  if (!stream) fail(FailureKind::MAP, "Opening file \"%s\": %s\n", file.c_str(), std::strerror(error));
+  std::string include_dir = directory_part(file);
+  if (include_dir.empty()) include_dir = default_dir;
+  read_map(tables, *stream, file, include_dir, depth, settings);
+  stream.reset();
+  if (settings.trace) settings.trace("End " + file + "\n");
+}
+
+void load_map_text(Tables& tables, const char* name, const char* text, std::size_t length,
+                   const MapLoadSettings& settings) {
+  std::unique_ptr<MapStream> stream = text_map_stream(text, length);
+  std::string include_dir = directory_part(name);
+  if (include_dir.empty()) include_dir = DEFAULT_MAP_DIR;
+  read_map(tables, *stream, name, include_dir, 0, settings);
+  if (settings.trace) settings.trace(std::string("End ") + name + "\n");
 }

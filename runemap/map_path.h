@@ -13,6 +13,6 @@ constexpr char DEFAULT_MAP_DIR[] = "c:\\runes\\";
 std::string installed_map_dir();
 
 // The native form of a map file name that contains a backslash: a leading
-// "c:\runes\" (in any case) becomes the installed map directory and every
-// other backslash a '/'.
-std::string native_map_path(const char* name);
+// "c:\runes\" (in any case) becomes `map_dir` and every other backslash a
+// '/'.
+std::string native_map_path(const char* name, const std::string& map_dir);

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <map>
 
-#include "common/output.h"
 
 namespace {
 
@@ -37,9 +36,10 @@ void disjoint_spans(const std::vector<RangeRule>& rules, Add add) {
 
 }  // namespace
 
-OutputTables::OutputTables(Tables tables, bool notes)
-    : tables_(std::move(tables)), notes_(notes) {
-  std::fill(std::begin(pages_), std::end(pages_), MISSING_PAGE.entries);
+OutputTables::OutputTables(Tables tables)
+    : tables_(std::move(tables)), pages_(std::make_unique<PageSlot[]>(PAGE_COUNT)) {
+  for (std::size_t i = 0; i < PAGE_COUNT; ++i)
+    pages_[i].store(MISSING_PAGE.entries, std::memory_order_relaxed);
   // Symbols by code point, of each code only the last (newest) definition:
   // sorted as small keys, then each kept text moved once.
   struct Key {
@@ -67,14 +67,18 @@ OutputTables::OutputTables(Tables tables, bool notes)
             [](const Interval& a, const Interval& b) { return a.first < b.first; });
 
   const OutputEntry* bytes = page(0);
-  printable_plain_ = true;
-  for (unsigned b = 0; b < 256; ++b) {
-    bool itself = bytes[b].info == 1 && bytes[b].text[0] == static_cast<char>(b);
-    bool plain = b < 0x80 && itself;
-    plain_utf8_[b] = plain;
-    plain_utf7_[b] = plain && b != '+';
-    latin1_plain_[b] = b >= 0x80 && itself;
-    if (b >= 0x20 && b < 0x7F && !plain) printable_plain_ = false;
+  for (int notes = 0; notes < 2; ++notes) {
+    Plain& p = plain_[notes];
+    const std::uint8_t mask = notes ? 0xFF : static_cast<std::uint8_t>(~ENTRY_NOTE);
+    p.printable = true;
+    for (unsigned b = 0; b < 256; ++b) {
+      bool itself = (bytes[b].info & mask) == 1 && bytes[b].text[0] == static_cast<char>(b);
+      bool plain = b < 0x80 && itself;
+      p.utf8[b] = plain;
+      p.utf7[b] = plain && b != '+';
+      p.latin1[b] = b >= 0x80 && itself;
+      if (b >= 0x20 && b < 0x7F && !plain) p.printable = false;
+    }
   }
 }
 
@@ -88,7 +92,7 @@ OutputTables::Resolved OutputTables::resolve(CodePoint c) const {
   Resolved r;
   if (c < 256) {
     const ByteSlot& slot = tables_.bytes[c];
-    r.note = slot.note && notes_;
+    r.note = slot.note;
     if (slot.echo) {
       r.kind = Resolved::ECHO;
     } else if (slot.deferred) {
@@ -110,7 +114,7 @@ OutputTables::Resolved OutputTables::resolve(CodePoint c) const {
     r.text = &s->text;
     return r;
   }
-  r.note = notes_;
+  r.note = true;
   auto i = std::upper_bound(intervals_.begin(), intervals_.end(), c,
                             [](CodePoint v, const Interval& n) { return v < n.first; });
   if (i == intervals_.begin() || c > std::prev(i)->last) return r;  // nothing written
@@ -126,7 +130,7 @@ OutputTables::Resolved OutputTables::resolve(CodePoint c) const {
   return r;
 }
 
-OutputEntry OutputTables::make_entry(CodePoint c) {
+OutputEntry OutputTables::make_entry(CodePoint c) const {
   const Resolved r = resolve(c);
   OutputEntry e{};
   const std::uint8_t note = r.note ? ENTRY_NOTE : 0;
@@ -169,53 +173,25 @@ OutputEntry OutputTables::make_entry(CodePoint c) {
   return e;
 }
 
-void OutputTables::add_long(OutputEntry& e, LongOutput out, std::uint8_t note) {
-  auto index = static_cast<std::uint32_t>(long_outputs_.size());
-  long_outputs_.push_back(std::move(out));
-  std::memcpy(e.text, &index, sizeof index);
+// Called with making_ held.
+void OutputTables::add_long(OutputEntry& e, LongOutput out, std::uint8_t note) const {
+  long_outputs_.push_back(std::make_unique<LongOutput>(std::move(out)));
+  const LongOutput* address = long_outputs_.back().get();
+  static_assert(sizeof address <= sizeof e.text);
+  std::memcpy(e.text, &address, sizeof address);
   e.info = ENTRY_LONG | note;
 }
 
-const OutputEntry* OutputTables::make_page(std::size_t index) {
+const OutputEntry* OutputTables::make_page(std::size_t index) const {
+  std::lock_guard<std::mutex> lock(making_);
+  const OutputEntry* made = pages_[index].load(std::memory_order_acquire);
+  if (made != MISSING_PAGE.entries) return made;  // another converter made it
   auto entries = std::make_unique<OutputEntry[]>(PAGE_SIZE);
   for (std::size_t k = 0; k < PAGE_SIZE; ++k)
     entries[k] = make_entry(static_cast<CodePoint>(index * PAGE_SIZE + k));
-  pages_[index] = entries.get();
+  owned_pages_.reserve(owned_pages_.size() + 1);  // a failure leaves nothing half done
+  made = entries.get();
   owned_pages_.push_back(std::move(entries));
-  return pages_[index];
-}
-
-namespace {
-
-void write_format(const Template& t, FormatWidth width, CodePoint c, bool up_to_nul) {
-  if (up_to_nul)
-    format_text_to_output(t, width, c);
-  else
-    format_to_output(t, width, c);
-}
-
-}  // namespace
-
-void OutputTables::write_long(const OutputEntry& e, CodePoint c) const {
-  if (!(e.info & ENTRY_LONG)) {
-    output_write(e.text, e.info & ENTRY_INLINE_MAX);
-    return;
-  }
-  std::uint32_t index;
-  std::memcpy(&index, e.text, sizeof index);
-  const LongOutput& out = long_outputs_[index];
-  if (out.format)
-    write_format(*out.format, out.width, c, out.up_to_nul);
-  else
-    output_write(out.text.data(), out.text.size());
-}
-
-void OutputTables::write_unpaged(CodePoint c, bool* note) const {
-  const Resolved r = resolve(c);
-  *note = r.note;
-  switch (r.kind) {
-    case Resolved::TEXT: output_write(r.text->data(), r.text->size()); break;
-    case Resolved::FORMAT: write_format(*r.format, r.width, c, r.up_to_nul); break;
-    default: break;  // values this large are never echoed
-  }
+  pages_[index].store(made, std::memory_order_release);
+  return made;
 }

@@ -5,22 +5,29 @@
 //
 //   entry.info < 16        the text is entry.text[0 .. info), no note
 //   entry.info & ENTRY_NOTE    no mapping of its own: the sink notes it
-//                          first (only with -w, -s or -e)
+//                          first (a converter that notes nothing masks
+//                          the flag off)
 //   entry.info & ENTRY_LONG    the text is elsewhere: entry.text holds the
-//                          index of a LongOutput (a text over 15 bytes, or
-//                          a template applied each time)
+//                          address of a LongOutput (a text over 15 bytes,
+//                          or a template applied each time)
 //
 // Pages cover code points below PAGED_LIMIT; the rare larger values (5- and
 // 6-byte UTF-8 forms) are resolved each time they are written. Range rules
 // are frozen into disjoint intervals (the newest rule wins where rules
 // overlap), so that a page is made in the same time however many rules
 // there are.
+//
+// One OutputTables may be shared by converters on many threads: pages and
+// long outputs are made under a lock and published with a release store,
+// and a page once published never changes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,37 +64,73 @@ struct LongOutput {
   bool up_to_nul = false;            // byte values: the text ends at a NUL
 };
 
+using PageSlot = std::atomic<const OutputEntry*>;
+
 class OutputTables {
  public:
-  // `notes`: whether characters without a mapping are noted (-w, -s, -e).
-  OutputTables(Tables tables, bool notes);
+  explicit OutputTables(Tables tables);
   OutputTables(const OutputTables&) = delete;
   OutputTables& operator=(const OutputTables&) = delete;
 
   // The page of `c` (below PAGED_LIMIT), made now if it is not yet.
-  const OutputEntry* page(CodePoint c) {
-    const OutputEntry* p = pages_[c / PAGE_SIZE];
+  const OutputEntry* page(CodePoint c) const {
+    const OutputEntry* p = pages_[c / PAGE_SIZE].load(std::memory_order_acquire);
     return p != MISSING_PAGE.entries ? p : make_page(c / PAGE_SIZE);
   }
   // The pages, indexed by c / PAGE_SIZE; a page not made yet is
   // MISSING_PAGE, whose entries all carry ENTRY_LONG, so that a look-up
   // there goes the slow way, which makes the page.
-  const OutputEntry* const* pages() const { return pages_; }
+  const PageSlot* pages() const { return pages_.get(); }
 
-  // Writes the text of an entry with ENTRY_LONG, or of any value at or
-  // above PAGED_LIMIT (with its note flag in *note).
-  void write_long(const OutputEntry& e, CodePoint c) const;
-  void write_unpaged(CodePoint c, bool* note) const;
+  // Writes what `c` writes to `out` (an Output, or any value with put,
+  // fill, reserve and commit); returns whether it has no mapping of its
+  // own. The one road of every character that a cursor does not take.
+  template <class Out>
+  bool write(CodePoint c, Out& out) const {
+    if (c >= PAGED_LIMIT) return write_unpaged(c, out);
+    const OutputEntry& e = page(c)[c % PAGE_SIZE];
+    write_entry(e, c, out);
+    return (e.info & ENTRY_NOTE) != 0;
+  }
+  // The two halves of write: an entry of a page, and a value at or above
+  // PAGED_LIMIT (returning its note flag).
+  template <class Out>
+  static void write_entry(const OutputEntry& e, CodePoint c, Out& out) {
+    if (!(e.info & ENTRY_LONG)) {
+      out.put(e.text, e.info & ENTRY_INLINE_MAX);
+      return;
+    }
+    const LongOutput* o;
+    std::memcpy(&o, e.text, sizeof o);
+    if (!o->format)
+      out.put(o->text.data(), o->text.size());
+    else if (o->up_to_nul)
+      format_text_to(out, *o->format, o->width, c);
+    else
+      format_to(out, *o->format, o->width, c);
+  }
+  template <class Out>
+  bool write_unpaged(CodePoint c, Out& out) const {
+    const Resolved r = resolve(c);
+    switch (r.kind) {
+      case Resolved::TEXT: out.put(r.text->data(), r.text->size()); break;
+      case Resolved::FORMAT: format_to(out, *r.format, r.width, c); break;
+      default: break;  // values this large are never echoed
+    }
+    return r.note;
+  }
 
-  // What is written as it is read, without a note (see PlainSet).
-  PlainSet plain(bool utf7) const {
-    return utf7 ? PlainSet{plain_utf7_, nullptr, printable_plain_, true}
-                : PlainSet{plain_utf8_, latin1_plain_, printable_plain_, false};
+  // What is written as it is read, without a note where notes are kept
+  // (see PlainSet).
+  PlainSet plain(bool utf7, bool notes) const {
+    const Plain& p = plain_[notes];
+    return utf7 ? PlainSet{p.utf7, nullptr, p.printable, true}
+                : PlainSet{p.utf8, p.latin1, p.printable, false};
   }
 
  private:
   // The entry of a code point below PAGED_LIMIT, made the plain way.
-  OutputEntry make_entry(CodePoint c);
+  OutputEntry make_entry(CodePoint c) const;
   struct Interval {
     CodePoint first;
     CodePoint last;
@@ -104,17 +147,22 @@ class OutputTables {
     bool note = false;
   };
   Resolved resolve(CodePoint c) const;
-  const OutputEntry* make_page(std::size_t index);
-  void add_long(OutputEntry& e, LongOutput out, std::uint8_t note);
+  const OutputEntry* make_page(std::size_t index) const;
+  void add_long(OutputEntry& e, LongOutput out, std::uint8_t note) const;
 
   Tables tables_;  // its symbols sorted, only the newest of each code point
-  bool notes_;
   std::vector<Interval> intervals_;              // sorted, disjoint
-  std::vector<LongOutput> long_outputs_;
-  std::vector<std::unique_ptr<OutputEntry[]>> owned_pages_;
-  const OutputEntry* pages_[PAGE_COUNT];
-  bool plain_utf8_[256];
-  bool plain_utf7_[256];
-  bool latin1_plain_[256];
-  bool printable_plain_;
+  struct Plain {
+    bool utf8[256];
+    bool utf7[256];
+    bool latin1[256];
+    bool printable;
+  };
+  Plain plain_[2];  // [whether notes are kept]
+  // Made on first use, by any converter: under the lock, published by a
+  // release store into pages_.
+  mutable std::mutex making_;
+  mutable std::vector<std::unique_ptr<LongOutput>> long_outputs_;
+  mutable std::vector<std::unique_ptr<OutputEntry[]>> owned_pages_;
+  std::unique_ptr<PageSlot[]> pages_;
 };

@@ -11,33 +11,21 @@
 #include <string>
 
 #include "common/output.h"
-#include "runemap/decoder_testing.h"
+#include "tests/decoder_testing.h"
 #include "runemap/output_tables.h"
 #include "runemap/table_sink.h"
-#include "runemap/tables_testing.h"
-#include "runemap/utf7_reference.h"
-#include "runemap/utf8_reference.h"
+#include "tests/tables_testing.h"
 
 namespace {
 
 constexpr MapLine kTest{"test.map", 1};
 
-std::string entry_text(OutputTables& frozen, CodePoint c, bool* note) {
-  std::string out;
-  output_capture(&out);
-  if (c < PAGED_LIMIT) {
-    const OutputEntry& e = frozen.page(c)[c % PAGE_SIZE];
-    *note = (e.info & ENTRY_NOTE) != 0;
-    if (e.info <= ENTRY_INLINE_MAX)
-      out.assign(e.text, e.info);
-    else
-      frozen.write_long(e, c);
-  } else {
-    frozen.write_unpaged(c, note);
-  }
-  output_flush();
-  output_capture(nullptr);
-  return out;
+std::string entry_text(const OutputTables& frozen, CodePoint c, bool* note) {
+  std::string text;
+  Output out(string_target(&text), null_target());
+  *note = frozen.write(c, out);
+  out.flush();
+  return text;
 }
 
 // Random definitions of every kind, overlapping each other and the byte
@@ -79,8 +67,7 @@ TEST(OutputTables, EveryPageAgreesWithThePlainReadingOfTheDefinitions) {
   for (int round = 0; round < 60; ++round) {
     Tables tables = random_tables(random);
     Tables copy = tables;
-    bool notes = round % 2 == 0;
-    OutputTables frozen(std::move(copy), notes);
+    OutputTables frozen(std::move(copy));
     std::vector<CodePoint> pages = {0, 0x100, 0x2000, 0x2100, 0x2200, 0xFF00, 0x10000, 0x10FF00};
     for (int k = 0; k < 4; ++k) pages.push_back((random() % 0x1100) * 0x100);
     for (CodePoint base : pages)
@@ -88,7 +75,7 @@ TEST(OutputTables, EveryPageAgreesWithThePlainReadingOfTheDefinitions) {
         ReferenceOutput expected = reference_output(tables, c);
         bool note = false;
         ASSERT_EQ(entry_text(frozen, c, &note), expected.text) << "round " << round << " U+" << std::hex << c;
-        ASSERT_EQ(note, expected.note && notes) << "round " << round << " U+" << std::hex << c;
+        ASSERT_EQ(note, expected.note) << "round " << round << " U+" << std::hex << c;
       }
     for (CodePoint c : {PAGED_LIMIT, 0x200000u, MAX_CODE_POINT, static_cast<CodePoint>(random() % MAX_CODE_POINT)}) {
       bool note = false;
@@ -104,7 +91,7 @@ TEST(OutputTables, TwentyThousandRangeRulesFreezeIntoDisjointIntervals) {
     define_range(tables, kTest, 0x4E00 + c, 0x4E00 + c, ACTION_FORMAT, WIDTH_UNSIGNED, "<%X>");
   define_range(tables, kTest, 0x4E10, 0x4E1F, ACTION_SPACE, WIDTH_UCHAR, nullptr);
   Tables copy = tables;
-  OutputTables frozen(std::move(copy), true);
+  OutputTables frozen(std::move(copy));
   for (CodePoint c = 0x4D00; c < 0x9F00; ++c) {
     bool note;
     ASSERT_EQ(entry_text(frozen, c, &note), reference_output(tables, c).text) << std::hex << c;
@@ -119,18 +106,23 @@ struct Converted {
 };
 
 
-Converted through_sink(OutputTables& frozen, const std::string& input, InputEncoding enc,
-                       std::size_t chunk) {
+// Through the program's sink, read in reads of `chunk` bytes or (`fed`)
+// appended in pieces of that size as the library's converter does.
+Converted through_sink(const OutputTables& frozen, const std::string& input, InputEncoding enc,
+                       std::size_t chunk, bool fed) {
   Converted r;
-  output_capture(&r.out);
-  notes_capture(&r.notes);
-  MemoryInput source(input, chunk);
-  InputBuffer in(source.source());
-  TableSink sink(frozen, "in");
-  decode(in, enc, sink);
-  output_flush();
-  output_capture(nullptr);
-  notes_capture(nullptr);
+  Output out(string_target(&r.out), string_target(&r.notes));
+  NoteSettings notes;
+  notes.lines = true;
+  TableSink sink(frozen, out, "in", notes);
+  if (fed) {
+    decode_fed(input, enc, sink, chunk);
+  } else {
+    MemoryInput source(input, chunk);
+    InputBuffer in(source.source());
+    decode(in, enc, sink);
+  }
+  out.flush();
   r.lines = sink.line;
   return r;
 }
@@ -138,8 +130,7 @@ Converted through_sink(OutputTables& frozen, const std::string& input, InputEnco
 Converted through_reference(const Tables& tables, const std::string& input, InputEncoding enc) {
   ReferenceText text{tables, "in", {}, {}};
   const auto* data = reinterpret_cast<const std::uint8_t*>(input.data());
-  std::uint32_t lines = enc == ENC_UTF7 ? reference_utf7(data, input.size(), text)
-                                        : reference_utf8(data, input.size(), text);
+  std::uint32_t lines = reference_decode(enc, data, input.size(), text);
   return {text.out, text.notes, lines};
 }
 
@@ -163,13 +154,15 @@ TEST(TableSink, WritesWhatThePlainReadingWritesWithTheSameNotes) {
   for (int round = 0; round < 30; ++round) {
     Tables tables = random_tables(random);
     Tables copy = tables;
-    OutputTables frozen(std::move(copy), true);
+    OutputTables frozen(std::move(copy));
     std::string input = random_text(random, round < 20 ? random() % 400 : 300000);
-    for (InputEncoding enc : {ENC_UTF8, ENC_UTF7}) {
+    for (InputEncoding enc : INPUT_ENCODINGS) {
       Converted expected = through_reference(tables, input, enc);
       for (std::size_t chunk : {std::size_t{5}, std::size_t{4099}, INPUT_READ_SIZE})
-        ASSERT_EQ(through_sink(frozen, input, enc, chunk), expected)
-            << "round " << round << ", encoding " << enc << ", reads of " << chunk;
+        for (bool fed : {false, true})
+          ASSERT_EQ(through_sink(frozen, input, enc, chunk, fed), expected)
+              << "round " << round << ", encoding " << enc << (fed ? ", fed in pieces of " : ", reads of ")
+              << chunk;
     }
   }
 }

@@ -2,20 +2,23 @@
 
 #include "common/digits.h"
 
-TableSink::TableSink(OutputTables& tables, const char* input_name, bool note_lines,
-                     UnmappedTally* tally)
-    : tables_(tables), note_prefix_(std::string(input_name) + ":"), note_lines_(note_lines),
-      tally_(tally) {}
+TableSink::TableSink(const OutputTables& tables, Output& out, const char* input_name,
+                     NoteSettings notes)
+    : tables_(tables), out_(out), notes_(notes),
+      mask_(notes.any() ? 0xFF : static_cast<std::uint8_t>(~ENTRY_NOTE)) {
+  restart(input_name);
+}
 
-void TableSink::put_entry(const OutputEntry& e, CodePoint c) {
-  if (e.info & ENTRY_NOTE) note(c);
-  tables_.write_long(e, c);
+void TableSink::restart(const char* input_name) {
+  line = 1;
+  input_name_ = input_name;
+  note_prefix_ = input_name_ + ":";
+  line_text_made_ = false;
+  if (notes_.tally) notes_.tally->begin_input(input_name);
 }
 
 void TableSink::put_unpaged(CodePoint c) {
-  bool noted = false;
-  tables_.write_unpaged(c, &noted);
-  if (noted) note(c);
+  if (tables_.write_unpaged(c, out_) && notes_.any()) note(c);
 }
 
 namespace {
@@ -58,21 +61,23 @@ char* line_before(char* end, std::uint32_t line) {
 
 // "<name>:<line>: U+%04X %5u\n", or "U+%08lX %10lu" from 0x10000 up.
 void TableSink::note(CodePoint c) {
-  if (note_lines_) {
-    if (line != noted_line_) {  // "<name>:<line>:" made once a line
+  if (notes_.call.call) notes_.call.call(notes_.call.context, input_name_.c_str(), line, c, -1);
+  if (notes_.lines) {
+    if (line != noted_line_ || !line_text_made_) {  // "<name>:<line>:" made once a line
       char digits[16];
       char* end = digits + sizeof digits;
       char* p = line_before(end, line);
       line_text_.assign(note_prefix_).append(p, static_cast<std::size_t>(end - p));
       noted_line_ = line;
+      line_text_made_ = true;
     }
-    notes_write(line_text_.data(), line_text_.size());
+    out_.note(line_text_.data(), line_text_.size());
     char tail[32];
     char* end = tail + sizeof tail;
     *--end = '\n';
     if (c >= NOTE_TEXTS_LIMIT) {
       char* p = code_point_before(end, c);
-      notes_write(p, static_cast<std::size_t>(end + 1 - p));
+      out_.note(p, static_cast<std::size_t>(end + 1 - p));
     } else {
       if (note_texts_.empty()) note_texts_.resize(NOTE_TEXTS_LIMIT / PAGE_SIZE);
       auto& page = note_texts_[c / PAGE_SIZE];
@@ -84,14 +89,16 @@ void TableSink::note(CodePoint c) {
         std::memcpy(t.text, p, t.length);
       }
       static_assert(sizeof(NoteText) == 16);
-      notes_write16(t.text, t.length);
+      out_.note16(t.text, t.length);
     }
   }
-  if (tally_) tally_->add(c, note_prefix_, line);
+  if (notes_.tally) notes_.tally->add(c, line);
 }
 
 // "<name>:<line>: byte 0xXX not UTF-8, read as U+%04X\n".
 void TableSink::stray_note(unsigned char b, CodePoint c) {
+  if (notes_.call.call) notes_.call.call(notes_.call.context, input_name_.c_str(), line, c, b);
+  if (!notes_.lines) return;
   char tail[80];
   char* end = tail + sizeof tail;
   *--end = '\n';
@@ -103,14 +110,14 @@ void TableSink::stray_note(unsigned char b, CodePoint c) {
   p -= 8;
   std::memcpy(p, " byte 0x", 8);
   p = line_before(p, line);
-  notes_write(note_prefix_.data(), note_prefix_.size());
-  notes_write(p, static_cast<std::size_t>(end + 1 - p));
+  out_.note(note_prefix_.data(), note_prefix_.size());
+  out_.note(p, static_cast<std::size_t>(end + 1 - p));
 }
 
-void UnmappedTally::add(CodePoint c, const std::string& input_prefix, std::uint32_t line) {
+void UnmappedTally::add(CodePoint c, std::uint32_t line) {
   auto [at, first] = index.try_emplace(c, entries.size());
   if (first)
-    entries.push_back({input_prefix + std::to_string(line) + ":", c, 1});
+    entries.push_back({c, static_cast<std::uint32_t>(inputs.size() - 1), line, 1});
   else
     ++entries[at->second].count;
 }
@@ -139,7 +146,8 @@ char* utf8_before(char* end, CodePoint c) {
 
 }  // namespace
 
-void write_unmapped_summary(const UnmappedTally& tally) {
+std::string unmapped_summary(const UnmappedTally& tally) {
+  std::string text;
   for (const UnmappedTally::Entry& e : tally.entries) {
     char tail[80];
     char* end = tail + sizeof tail;
@@ -152,7 +160,10 @@ void write_unmapped_summary(const UnmappedTally& tally) {
     p = decimal_before(p, e.count, 1);
     *--p = '\t';
     p = code_point_before(p, e.code_point);
-    notes_write(e.where.data(), e.where.size());
-    notes_write(p, static_cast<std::size_t>(end + 1 - p));
+    p = line_before(p, e.line);
+    *--p = ':';
+    text += tally.inputs[e.input];
+    text.append(p, static_cast<std::size_t>(end + 1 - p));
   }
+  return text;
 }

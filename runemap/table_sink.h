@@ -1,8 +1,9 @@
-// Where the decoders' characters go in the program: through the frozen
-// output tables into the output buffer. A character that has no mapping of
-// its own (its entry carries ENTRY_NOTE) gets a note line (-w) and is
-// counted in the run's UnmappedTally (-s, -e). The sink counts the lines:
-// every newline byte handed on as itself adds one before it is written.
+// Where the decoders' characters go: through the frozen output tables into
+// an Output. A character that has no mapping of its own (its entry carries
+// ENTRY_NOTE) gets a note line (-w) or a call of the note callback (the
+// library's notes), and is counted in the run's UnmappedTally (-s, -e).
+// The sink counts the lines: every newline byte handed on as itself adds
+// one before it is written.
 //
 // The decoders hand it characters one at a time (byte, code_point) and, in
 // their inner loops, through a Cursor: a local copy of the output position
@@ -21,36 +22,58 @@
 #include <vector>
 
 #include "common/output.h"
-#include "runemap/plain_run.h"
 #include "runemap/output_tables.h"
+#include "runemap/plain_run.h"
 
 // The characters without a mapping of their own, over all inputs of a run:
 // each distinct code point once, in order of first appearance, with where
-// it first appeared and how often it came.
+// it first appeared and how often it came. Each input's name is kept once.
 struct UnmappedTally {
   struct Entry {
-    std::string where;  // "<input>:<line>:"
     CodePoint code_point;
+    std::uint32_t input;  // into inputs
+    std::uint32_t line;
     unsigned long count;
   };
+  std::vector<std::string> inputs;
   std::vector<Entry> entries;
   std::unordered_map<CodePoint, std::size_t> index;  // into entries
 
-  void add(CodePoint c, const std::string& input_prefix, std::uint32_t line);
+  // A new input's name; the ones after it are counted as from it.
+  void begin_input(const char* name) { inputs.emplace_back(name); }
+  void add(CodePoint c, std::uint32_t line);
 };
 
-// The summary (-s) on standard error, one line per entry:
+// The summary (-s), one line per entry:
 // "<input>:<line>: U+XXXX decimal\t<count>[\t<the character>]"; the first
 // part is the character's first note line, the character is written as
 // UTF-8 unless it is a control, a surrogate or above 10FFFF.
-void write_unmapped_summary(const UnmappedTally& tally);
+std::string unmapped_summary(const UnmappedTally& tally);
+
+// A character without a mapping (stray_byte < 0), or a byte of mixed input
+// that was not UTF-8 and was read as code_point.
+struct NoteCall {
+  void (*call)(void* context, const char* input, std::uint32_t line, CodePoint code_point,
+               int stray_byte) = nullptr;
+  void* context = nullptr;
+};
+
+// What a sink does with the characters without a mapping of their own.
+struct NoteSettings {
+  bool lines = false;             // note lines among the Output's notes (-w)
+  NoteCall call;                  // or a call for each
+  UnmappedTally* tally = nullptr;  // and/or counted
+
+  bool any() const { return lines || call.call != nullptr || tally != nullptr; }
+};
 
 class TableSink {
  public:
-  // `note_lines`: a note line for each character without a mapping (-w);
-  // `tally`, unless null, counts them.
-  TableSink(OutputTables& tables, const char* input_name, bool note_lines = true,
-            UnmappedTally* tally = nullptr);
+  TableSink(const OutputTables& tables, Output& out, const char* input_name,
+            NoteSettings notes = {});
+
+  // The next input: line 1, its name in notes.
+  void restart(const char* input_name);
 
   std::uint32_t line = 1;
 
@@ -60,32 +83,34 @@ class TableSink {
   }
   void code_point(CodePoint c) { put(c); }
   // `b` was not part of well-formed UTF-8 and stands for `c` (-m): a note
-  // line of its own with -w, then `c` goes through the tables.
+  // of its own, then `c` goes through the tables.
   void stray_byte(unsigned char b, CodePoint c) {
-    if (note_lines_) stray_note(b, c);
+    if (notes_.lines || notes_.call.call) stray_note(b, c);
     put(c);
   }
-  PlainSet plain(bool utf7) const { return tables_.plain(utf7); }
-  void flush() { output_flush(); }
+  PlainSet plain(bool utf7) const { return tables_.plain(utf7, notes_.any()); }
+  void flush() { out_.flush(); }
 
   static constexpr std::size_t CURSOR_ROOM = 1 << 16;
-  static_assert(CURSOR_ROOM <= OUTPUT_BUFFER_SIZE);
+  static_assert(CURSOR_ROOM <= OUTPUT_BUFFER_SIZE && SMALL_RESERVE <= OUTPUT_BUFFER_SIZE);
 
   struct Cursor {
     char* out;
     char* limit;  // a 16-byte copy at or before it stays in the room
-    const OutputEntry* const* pages;
-    TableSink* sink;  // for its line count and its notes
+    const PageSlot* pages;
+    TableSink* sink;     // for its line count and its notes
+    std::uint8_t mask;   // ENTRY_NOTE off when nothing is noted
 
     __attribute__((always_inline)) bool put(CodePoint c) {
       if (c >= PAGED_LIMIT || out > limit) return false;
-      const OutputEntry& e = pages[c / PAGE_SIZE][c % PAGE_SIZE];
-      if (e.info > ENTRY_INLINE_MAX) {
-        if (e.info & ENTRY_LONG) return false;
+      const OutputEntry& e = pages[c / PAGE_SIZE].load(std::memory_order_acquire)[c % PAGE_SIZE];
+      const std::uint8_t info = e.info & mask;
+      if (info > ENTRY_INLINE_MAX) {
+        if (info & ENTRY_LONG) return false;
         sink->note(c);  // a short text with a note: notes have a buffer of their own
       }
       std::memcpy(out, &e, sizeof e);
-      out += e.info & ENTRY_INLINE_MAX;
+      out += info & ENTRY_INLINE_MAX;
       return true;
     }
     // A newline is left to the sink, which counts the line before its note.
@@ -105,34 +130,38 @@ class TableSink {
   };
 
   Cursor cursor() {
-    char* out = output_reserve(CURSOR_ROOM);
-    return {out, out + CURSOR_ROOM - sizeof(OutputEntry), tables_.pages(), this};
+    char* at = out_.reserve(CURSOR_ROOM);
+    return {at, at + CURSOR_ROOM - sizeof(OutputEntry), tables_.pages(), this, mask_};
   }
-  void commit(const Cursor& c) {
-    output_commit(static_cast<std::size_t>(c.out - (output_buffer.data + output_buffer.used)));
-  }
+  void commit(const Cursor& c) { out_.commit(static_cast<std::size_t>(c.out - out_.end())); }
 
  private:
   void put(CodePoint c) {
     if (c < PAGED_LIMIT) {
       const OutputEntry& e = tables_.page(c)[c % PAGE_SIZE];
-      if (e.info <= ENTRY_INLINE_MAX) {
-        std::memcpy(output_reserve(sizeof e), &e, sizeof e);
-        output_commit(e.info);
+      const std::uint8_t info = e.info & mask_;
+      if (info <= ENTRY_INLINE_MAX) {
+        std::memcpy(out_.reserve(sizeof e), &e, sizeof e);
+        out_.commit(info);
       } else {
-        put_entry(e, c);
+        if (info & ENTRY_NOTE) note(c);
+        OutputTables::write_entry(e, c, out_);
       }
     } else {
       put_unpaged(c);
     }
   }
-  void put_entry(const OutputEntry& e, CodePoint c);
   void put_unpaged(CodePoint c);
   void note(CodePoint c);
   void stray_note(unsigned char b, CodePoint c);
 
-  OutputTables& tables_;
+  const OutputTables& tables_;
+  Output& out_;
+  NoteSettings notes_;
+  std::uint8_t mask_;
+  std::string input_name_;
   std::string note_prefix_;  // the input's name and ':'
+  bool line_text_made_ = false;
   std::uint32_t noted_line_ = 0;  // the line that line_text_ names
   std::string line_text_;         // note_prefix_, the line and ':'
   // The rest of a note line, " U+XXXX ddddd\n", made once for each code
@@ -143,6 +172,4 @@ class TableSink {
   };
   static constexpr CodePoint NOTE_TEXTS_LIMIT = 0x10000;
   std::vector<std::unique_ptr<NoteText[]>> note_texts_;  // by page
-  bool note_lines_;
-  UnmappedTally* tally_;
 };

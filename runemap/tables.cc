@@ -3,10 +3,26 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <string>
 #include <cstring>
 #include <string_view>
 
-#include "common/diag.h"
+#include "common/failure.h"
+
+void fail_at_line(MapLine where, const char* format, ...) {
+  std::string message = "in file \"" + std::string(where.file ? where.file : "(null)") +
+                        "\", line " + std::to_string(where.line) + ": ";
+  va_list args;
+  va_start(args, format);
+  try {
+    fail_v(FailureKind::MAP, format, args);
+  } catch (Failure& f) {
+    va_end(args);
+    f.message.insert(0, message);
+    throw;
+  }
+}
 
 namespace {
 
@@ -62,7 +78,7 @@ void install_defaults(Tables& t) {
 
 void define_symbol(Tables& t, MapLine where, CodePoint code_point, const char* replacement) {
   if (code_point > MAX_CODE_POINT)
-    fatal_at_line(where, "%s out of range: 0x%lX", replacement,
+    fail_at_line(where, "%s out of range: 0x%lX", replacement,
                   static_cast<unsigned long>(code_point));
   const char* text = replacement;
   Keyword keyword = keyword_of(replacement);
@@ -76,18 +92,18 @@ void define_symbol(Tables& t, MapLine where, CodePoint code_point, const char* r
     return;
   }
   if (text == nullptr)
-    fatal_at_line(where, "%s out of range: 0x%lX", "#ECHO#",
+    fail_at_line(where, "%s out of range: 0x%lX", "#ECHO#",
                   static_cast<unsigned long>(code_point));
   t.symbols.push_back({code_point, text});
 }
 
 void define_range(Tables& t, MapLine where, CodePoint first_code, CodePoint last_code,
                   MapAction action, FormatWidth width, const char* format) {
-  if (first_code > last_code) fatal_at_line(where, "Illegal range");
+  if (first_code > last_code) fail_at_line(where, "Illegal range");
   if (first_code > MAX_CODE_POINT)
-    fatal_at_line(where, "Begin of range to large: 0x%lX", static_cast<unsigned long>(first_code));
+    fail_at_line(where, "Begin of range to large: 0x%lX", static_cast<unsigned long>(first_code));
   if (last_code > MAX_CODE_POINT)
-    fatal_at_line(where, "End of range to large: 0x%lX", static_cast<unsigned long>(last_code));
+    fail_at_line(where, "End of range to large: 0x%lX", static_cast<unsigned long>(last_code));
   std::shared_ptr<const Template> parsed;
   if (action == ACTION_FORMAT) {
     auto known = t.templates.find(std::string_view(format));
@@ -96,7 +112,7 @@ void define_range(Tables& t, MapLine where, CodePoint first_code, CodePoint last
     } else {
       auto made = std::make_shared<Template>();
       if (!parse_template(format, made.get()))
-        fatal_at_line(where, "Illegal format \"%s\"", format);
+        fail_at_line(where, "Illegal format \"%s\"", format);
       parsed = made;
       t.templates.emplace(format, parsed);
     }
@@ -114,7 +130,7 @@ void define_range(Tables& t, MapLine where, CodePoint first_code, CodePoint last
   }
   first_code = std::max<CodePoint>(first_code, 256);
   if (first_code > last_code) return;
-  if (action == ACTION_ECHO) fatal_at_line(where, "Out of range for %s", "#ECHO#");
+  if (action == ACTION_ECHO) fail_at_line(where, "Out of range for %s", "#ECHO#");
   t.ranges.push_back({first_code, last_code, action, width, std::move(parsed)});
 }
 

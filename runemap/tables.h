@@ -18,8 +18,19 @@
 #include <string>
 #include <vector>
 
-#include "runemap/runemap.h"
+#include "common/codepoint.h"
 #include "runemap/template.h"
+
+// Where a definition comes from, for reports: a map file and a line (file
+// null and line 0 for the built-in definitions).
+struct MapLine {
+  const char* file;
+  long line;
+};
+
+// Throws a map Failure "in file \"<file>\", line <n>: <message>".
+[[noreturn]] void fail_at_line(MapLine where, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 
 enum MapAction : int {
   ACTION_ECHO = 0,   // the value as one byte (0..255 only)

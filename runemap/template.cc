@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "common/digits.h"
-#include "common/output.h"
 
 namespace {
 
@@ -51,20 +50,6 @@ bool parse_conversion(const char*& p, Conversion* c) {
   }
 }
 
-// One formatted conversion as the runs of bytes that make it up; the digits
-// themselves are written by write_digits.
-struct Field {
-  std::size_t spaces_before = 0;
-  char prefix[2] = {};  // a sign, or "0x" / "0X"
-  std::size_t prefix_length = 0;
-  std::size_t zeros = 0;
-  std::uint64_t magnitude = 0;  // for %c: the byte
-  unsigned base = 10;           // 0 for %c
-  bool upper = false;
-  std::size_t digit_count = 0;
-  std::size_t spaces_after = 0;
-};
-
 std::size_t count_digits(std::uint64_t m, unsigned base) {
   std::size_t n = 0;
   if (base == 16) {
@@ -77,8 +62,9 @@ std::size_t count_digits(std::uint64_t m, unsigned base) {
   return n;
 }
 
-// Writes the field's digits so that the last one ends just before `end`.
-void write_digits(const Field& f, char* end) {
+}  // namespace
+
+void write_field_digits(const Field& f, char* end) {
   std::uint64_t m = f.magnitude;
   if (f.base == 0) {
     end[-1] = static_cast<char>(m);
@@ -91,7 +77,7 @@ void write_digits(const Field& f, char* end) {
   }
 }
 
-Field lay_out(const Conversion& c, std::uint32_t number) {
+Field lay_out_field(const Conversion& c, std::uint32_t number) {
   Field f;
   bool negative = false;
   switch (c.letter) {
@@ -154,7 +140,7 @@ Field lay_out(const Conversion& c, std::uint32_t number) {
   return f;
 }
 
-std::uint32_t take_number(FormatWidth width, CodePoint value) {
+std::uint32_t template_number(FormatWidth width, CodePoint value) {
   switch (width) {
     case WIDTH_UCHAR: return value & 0xFF;
     case WIDTH_UNSIGNED: return value & 0xFFFF;
@@ -163,44 +149,7 @@ std::uint32_t take_number(FormatWidth width, CodePoint value) {
   return value;
 }
 
-// Sink: put(bytes, length) and fill(byte, count). For any template size.
-template <class Sink>
-void emit(const Template& t, FormatWidth width, CodePoint value, Sink& sink) {
-  sink.put(t.head.data(), t.head.size());
-  if (t.has_conversion) {
-    Field f = lay_out(t.conversion, take_number(width, value));
-    char digits[24];
-    write_digits(f, digits + sizeof digits);
-    sink.fill(' ', f.spaces_before);
-    sink.put(f.prefix, f.prefix_length);
-    sink.fill('0', f.zeros);
-    sink.put(digits + sizeof digits - f.digit_count, f.digit_count);
-    sink.fill(' ', f.spaces_after);
-  }
-  sink.put(t.tail.data(), t.tail.size());
-}
-
-struct OutputSink {
-  void put(const char* bytes, std::size_t n) { output_write(bytes, n); }
-  void fill(char c, std::size_t n) { output_fill(c, n); }
-};
-
-// Writes up to the first NUL byte.
-struct TextOutputSink {
-  bool ended = false;
-  void put(const char* bytes, std::size_t n) {
-    if (ended) return;
-    const void* nul = std::memchr(bytes, '\0', n);
-    if (nul != nullptr) {
-      n = static_cast<std::size_t>(static_cast<const char*>(nul) - bytes);
-      ended = true;
-    }
-    output_write(bytes, n);
-  }
-  void fill(char c, std::size_t n) {
-    if (!ended) output_fill(c, n);
-  }
-};
+namespace {
 
 struct StringSink {
   std::string text;
@@ -211,7 +160,7 @@ struct StringSink {
 // The small form writes in steps of 16 bytes, running past the end of each
 // piece into space the next piece (or the reserve's slack) covers; no piece
 // of a small template exceeds SMALL_PIECE.
-static_assert(SMALL_RESERVE <= OUTPUT_BUFFER_SIZE && sizeof(Template::image) <= SMALL_RESERVE);
+static_assert(sizeof(Template::image) <= SMALL_RESERVE);
 
 char* put16(char* p, const char* bytes, std::size_t n) {
   for (std::size_t i = 0; i < n; i += 16) std::memcpy(p + i, bytes + i, 16);
@@ -247,13 +196,13 @@ char* put_plain_number(const Conversion& c, std::uint32_t n, char* p) {
 char* write_small(const Template& t, FormatWidth width, CodePoint value, char* start) {
   char* p = put16(start, t.small_head, t.head.size());
   if (t.plain_number) {
-    p = put_plain_number(t.conversion, take_number(width, value), p);
+    p = put_plain_number(t.conversion, template_number(width, value), p);
   } else if (t.has_conversion) {
-    Field f = lay_out(t.conversion, take_number(width, value));
+    Field f = lay_out_field(t.conversion, template_number(width, value));
     p = fill16(p, ' ', f.spaces_before);
     std::memcpy(p, f.prefix, 2);
     p = fill16(p + f.prefix_length, '0', f.zeros) + f.digit_count;
-    write_digits(f, p);
+    write_field_digits(f, p);
     p = fill16(p, ' ', f.spaces_after);
   }
   return put16(p, t.small_tail, t.tail.size());
@@ -313,38 +262,24 @@ std::size_t format_small(const Template& t, FormatWidth width, CodePoint value, 
   if (t.image_length != 0 && max_hex_digits(t.conversion, width) <= t.conversion.field_width) {
     std::memcpy(out, t.image, sizeof t.image);
     std::size_t digits = max_hex_digits(t.conversion, width);
-    hex_backward(out + t.head.size() + t.conversion.field_width, take_number(width, value), digits,
+    hex_backward(out + t.head.size() + t.conversion.field_width, template_number(width, value), digits,
                  t.conversion.letter == 'X');
     return t.image_length;
   }
   return static_cast<std::size_t>(write_small(t, width, value, out) - out);
 }
 
-void format_to_output(const Template& t, FormatWidth width, CodePoint value) {
-  if (t.small) {
-    output_commit(format_small(t, width, value, output_reserve(SMALL_RESERVE)));
-  } else {
-    OutputSink sink;
-    emit(t, width, value, sink);
-  }
-}
-
 std::string format_to_string(const Template& t, FormatWidth width, CodePoint value) {
   StringSink sink;
-  emit(t, width, value, sink);
+  emit_template(t, width, value, sink);
   return std::move(sink.text);
 }
 
 std::size_t format_length(const Template& t, FormatWidth width, CodePoint value) {
   std::size_t length = t.head.size() + t.tail.size();
   if (t.has_conversion) {
-    Field f = lay_out(t.conversion, take_number(width, value));
+    Field f = lay_out_field(t.conversion, template_number(width, value));
     length += f.spaces_before + f.prefix_length + f.zeros + f.digit_count + f.spaces_after;
   }
   return length;
-}
-
-void format_text_to_output(const Template& t, FormatWidth width, CodePoint value) {
-  TextOutputSink sink;
-  emit(t, width, value, sink);
 }

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "common/codepoint.h"
@@ -64,16 +65,85 @@ bool parse_template(const char* text, Template* out);
 // Applies the template to the number that `width` takes from the code
 // point: the low 8 bits, the low 16 bits or all 32 bits, handed to the
 // conversion as the type its length asks for. Every byte produced is
-// written, a NUL from %c included.
-void format_to_output(const Template& t, FormatWidth width, CodePoint value);
+// written, a NUL from %c included. `Out` is an Output or any value with
+// put(bytes, n), fill(byte, n), reserve(n) and commit(n).
+template <class Out>
+void format_to(Out& out, const Template& t, FormatWidth width, CodePoint value);
 // The same for a small template, into `out` (SMALL_RESERVE bytes, of which
 // the result takes the first); returns the result's length.
 std::size_t format_small(const Template& t, FormatWidth width, CodePoint value, char* out);
 // The same as a string (a field may be up to INT_MAX wide: see
 // format_length first).
 std::string format_to_string(const Template& t, FormatWidth width, CodePoint value);
-// How many bytes format_to_output writes, without making them.
+// How many bytes format_to writes, without making them.
 std::size_t format_length(const Template& t, FormatWidth width, CodePoint value);
 // Writes the output up to its first NUL byte (a %c of a value whose low
 // byte is 0), without it: the text a byte value's slot holds.
-void format_text_to_output(const Template& t, FormatWidth width, CodePoint value);
+template <class Out>
+void format_text_to(Out& out, const Template& t, FormatWidth width, CodePoint value);
+
+// ---- the general layout, for any template size ----
+
+// A conversion's field for one number: spaces, a sign or prefix, zeros,
+// digits, spaces.
+struct Field {
+  std::size_t spaces_before = 0;
+  char prefix[2] = {};  // a sign, or "0x" / "0X"
+  std::size_t prefix_length = 0;
+  std::size_t zeros = 0;
+  std::uint64_t magnitude = 0;  // for %c: the byte
+  unsigned base = 10;           // 0 for %c
+  bool upper = false;
+  std::size_t digit_count = 0;
+  std::size_t spaces_after = 0;
+};
+Field lay_out_field(const Conversion& c, std::uint32_t number);
+// The field's digits, ending before `end`.
+void write_field_digits(const Field& f, char* end);
+std::uint32_t template_number(FormatWidth width, CodePoint value);
+
+// Sink: put(bytes, length) and fill(byte, count).
+template <class Sink>
+void emit_template(const Template& t, FormatWidth width, CodePoint value, Sink& sink) {
+  sink.put(t.head.data(), t.head.size());
+  if (t.has_conversion) {
+    Field f = lay_out_field(t.conversion, template_number(width, value));
+    char digits[24];
+    write_field_digits(f, digits + sizeof digits);
+    sink.fill(' ', f.spaces_before);
+    sink.put(f.prefix, f.prefix_length);
+    sink.fill('0', f.zeros);
+    sink.put(digits + sizeof digits - f.digit_count, f.digit_count);
+    sink.fill(' ', f.spaces_after);
+  }
+  sink.put(t.tail.data(), t.tail.size());
+}
+
+template <class Out>
+void format_to(Out& out, const Template& t, FormatWidth width, CodePoint value) {
+  if (t.small)
+    out.commit(format_small(t, width, value, out.reserve(SMALL_RESERVE)));
+  else
+    emit_template(t, width, value, out);
+}
+
+template <class Out>
+void format_text_to(Out& out, const Template& t, FormatWidth width, CodePoint value) {
+  // Passes bytes on up to the first NUL.
+  struct UpToNul {
+    Out& out;
+    bool ended = false;
+    void put(const char* bytes, std::size_t n) {
+      if (ended) return;
+      if (const void* nul = std::memchr(bytes, '\0', n)) {
+        n = static_cast<std::size_t>(static_cast<const char*>(nul) - bytes);
+        ended = true;
+      }
+      out.put(bytes, n);
+    }
+    void fill(char c, std::size_t n) {
+      if (!ended) out.fill(c, n);
+    }
+  } sink{out};
+  emit_template(t, width, value, sink);
+}

@@ -14,13 +14,12 @@ namespace {
 // What the template writes to the output, which must be what it makes as a
 // string (the form used for byte slots).
 std::string written(const Template& t, FormatWidth width, CodePoint value) {
-  std::string out;
-  output_capture(&out);
-  format_to_output(t, width, value);
-  output_flush();
-  output_capture(nullptr);
-  EXPECT_EQ(out, format_to_string(t, width, value));
-  return out;
+  std::string text;
+  Output out(string_target(&text), null_target());
+  format_to(out, t, width, value);
+  out.flush();
+  EXPECT_EQ(text, format_to_string(t, width, value));
+  return text;
 }
 
 std::string format(const std::string& text, FormatWidth width, CodePoint value) {

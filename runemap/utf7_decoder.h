@@ -147,9 +147,8 @@ const unsigned char* in_buffer(const unsigned char* p, const unsigned char* end,
 }  // namespace utf7
 
 template <class Sink>
-void decode_utf7(InputBuffer& in, Sink& sink) {
+void decode_utf7(InputBuffer& in, Sink& sink, utf7::State& state) {
   const PlainSet plain = sink.plain(true);
-  utf7::State state;
   run_decoder(
       in, sink,
       [&](const unsigned char* p, const unsigned char* end) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runemap/decoder_testing.h"
+#include "tests/decoder_testing.h"
 
 namespace {
 

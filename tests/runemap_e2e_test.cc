@@ -47,8 +47,8 @@ TEST(CommandLine, OptionsAndReports) {
 TEST(CommandLine, HelpAndVersion) {
   check_cases({
       {"--help: the usage text on standard output", {"--help"}, "", kUsage},
-      {"--version", {"--version"}, "", "runemap 1.1\n"},
-      {"options before them have acted", {"-8", "-v", "-fm.map", "--version", "-X"}, "", "runemap 1.1\n",
+      {"--version", {"--version"}, "", "runemap 1.2\n"},
+      {"options before them have acted", {"-8", "-v", "-fm.map", "--version", "-X"}, "", "runemap 1.2\n",
        "Begin m.map\nEnd m.map\n", 0, {{"m.map", "0x41 a\n"}}},
       {"other long options are unknown", {"--verbose"}, "", "", kUsage, 1},
       {"after the first input they are misplaced", {"-8", "in.txt", "--help"}, "", "", kUsage, 1,

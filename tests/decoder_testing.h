@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "runemap/decode.h"
+#include "runemap/mixed_reference.h"
+#include "runemap/utf7_reference.h"
+#include "runemap/utf8_reference.h"
 #include "tests/hex_testing.h"
 
 // Hands out `size` bytes at `data` in reads of at most `chunk` bytes; as a
@@ -171,6 +174,36 @@ struct CallRecorder {
   Cursor cursor() { return {this}; }
   void commit(const Cursor&) {}
 };
+
+// The reference decoder of an encoding; returns the line number at the end.
+template <class Out>
+std::uint32_t reference_decode(InputEncoding enc, const std::uint8_t* data, std::size_t size,
+                               Out& out) {
+  switch (enc) {
+    case ENC_UTF7: return reference_utf7(data, size, out);
+    case ENC_MIXED: return reference_mixed(data, size, out);
+    default: return reference_utf8(data, size, out);
+  }
+}
+
+// Feeds the input to `sink` through a fed buffer in pieces of `piece`
+// bytes, as the library's converter does, then ends it.
+template <class Sink>
+void decode_fed(const std::string& input, InputEncoding enc, Sink& sink, std::size_t piece) {
+  InputBuffer in;
+  DecoderState state;
+  const auto* p = reinterpret_cast<const unsigned char*>(input.data());
+  std::size_t left = input.size();
+  while (left > 0) {
+    std::size_t n = std::min(piece, left);
+    std::size_t taken = in.append(p, n);
+    p += taken;
+    left -= taken;
+    decode(in, enc, sink, state);
+  }
+  in.finish();
+  decode(in, enc, sink, state);
+}
 
 // Decodes the input from line 1 and returns the calls (and the line number
 // at the end in *lines).
