@@ -323,8 +323,9 @@ class Converter:
         path then names the input in notes unless ``input_name`` is given).
         Options as for ``stream``; returns the finished :class:`Stream` (for
         its notes, counts and summary)."""
-        with _Opened(source, "rb") as src, _Opened(target, "wb") as dst:
-            if not isinstance(source, io.IOBase) and "input_name" not in stream_options:
+        opened = _Opened(source, "rb")
+        with opened as src, _Opened(target, "wb") as dst:
+            if opened.owned and "input_name" not in stream_options:
                 stream_options["input_name"] = os.fspath(source)
             stream = self.stream(**stream_options)
             while True:
@@ -463,6 +464,9 @@ class Stream:
     def summary(self):
         """The summary ``runemap -s`` writes, as bytes (its lines hold input
         names and characters as they are)."""
+        if not _c.runemap_count_size(self._handle):
+            # The library reports an empty summary as out of memory.
+            return b""
         text = ctypes.c_void_p()
         size = ctypes.c_size_t()
         self._check(_c.runemap_summary(self._handle, ctypes.byref(text), ctypes.byref(size)))

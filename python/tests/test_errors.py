@@ -7,7 +7,8 @@ import runemap
 
 BAD_MAPS = [
     "D 5 1 #SKIP#\n",
-    "0x41\n",
+    "D 0x100 0x1FF foo %u\n",
+    "0xZZ a\n",
     "D 0x100 0x1FF unsigned %s\n",
     "I missing-include.map\n",
     "0x41 A\nD 0x100\n",
