@@ -182,13 +182,64 @@ def _as_bytes(data):
     return bytes(data)
 
 
-# The one-by-one path calls without argtypes, every argument already of its
-# C type: that halves ctypes' cost per call (measured 1.6 against 0.9 us).
-_convert_fast = _c["runemap_convert"]
-_convert_fast.restype = ctypes.c_int
-_free_fast = _c["runemap_free"]
-_free_fast.restype = None
+# Short inputs go through a converter kept per thread (feed, finish, next
+# input), called without argtypes with every argument already of its C type:
+# runemap_convert sets up its output buffers on every call, which costs far
+# more than such an input's conversion.
+_SHORT = 1 << 16
+_feed_fast = _c["runemap_feed"]
+_finish_fast = _c["runemap_finish"]
+_next_fast = _c["runemap_next_input"]
+for _fn in (_feed_fast, _finish_fast, _next_fast):
+    _fn.restype = ctypes.c_int
 _string_at = ctypes.string_at
+
+
+def _free_tables(tables, kept):
+    for handle, _ in kept:
+        _c.runemap_converter_free(handle)
+    _c.runemap_tables_free(tables)
+
+
+class _Kept:
+    """A converter of the library kept for one thread's short inputs."""
+
+    def __init__(self, converter):
+        chunks = self.chunks = []
+        append = chunks.append
+
+        def write(_context, data, length):
+            try:
+                append(_string_at(data, length))
+                return 0
+            except BaseException:  # noqa: B902 - no exception may cross into C
+                return 1
+
+        write = _lib.WRITE_FN(write)
+        handle = _c.runemap_converter_new(converter._tables, converter._enc, write, None)
+        if not handle:
+            raise MemoryError("out of memory")
+        converter._kept.append((handle, write))
+        self.handle = ctypes.c_void_p(handle)
+        self.broken = False
+
+    def convert(self, data):
+        handle, chunks = self.handle, self.chunks
+        st = (_feed_fast(handle, data, ctypes.c_size_t(len(data))) or _finish_fast(handle)
+              or _next_fast(handle, None))
+        if st:
+            self.broken = True  # a failed converter is not used again
+            chunks.clear()
+            if st == _lib.ERROR_WRITE:
+                st = _lib.ERROR_MEMORY
+            _raise(st, _c.runemap_converter_error(handle))
+        if len(chunks) == 1:
+            out = chunks[0]
+        else:
+            out = b"".join(chunks)
+        chunks.clear()
+        return out
+
 
 _SIZE_CODE = next(code for code in "NLQI"
                   if code in array.typecodes and array.array(code).itemsize == ctypes.sizeof(ctypes.c_size_t))
@@ -222,9 +273,9 @@ class Converter:
         if not tables:
             raise MemoryError("out of memory")
         self._tables = tables
-        self._tables_arg = ctypes.c_void_p(tables)
         self._local = threading.local()
-        self._finalizer = weakref.finalize(self, _c.runemap_tables_free, tables)
+        self._kept = []  # the converters of the short-input path, freed before the tables
+        self._finalizer = weakref.finalize(self, _free_tables, tables, self._kept)
         if map_dir is not None:
             self._check_load(_c.runemap_tables_set_map_dir(tables, os.fsencode(map_dir)))
         for m in self.maps:
@@ -262,27 +313,29 @@ class Converter:
             data = data.encode("utf-8", "surrogatepass")
         elif type(data) is not bytes:
             data = _as_bytes(data)
-        try:
-            out, size, out_ref, size_ref = self._local.refs
-        except AttributeError:
-            out, size = ctypes.c_void_p(), ctypes.c_size_t()
-            out_ref, size_ref = ctypes.byref(out), ctypes.byref(size)
-            self._local.refs = out, size, out_ref, size_ref
-        st = _convert_fast(self._tables_arg, self._enc, data, ctypes.c_size_t(len(data)),
-                           out_ref, size_ref)
+        if len(data) < _SHORT:
+            kept = getattr(self._local, "kept", None)
+            if kept is None or kept.broken:
+                kept = self._local.kept = _Kept(self)
+            return kept.convert(data)
+        out, size = ctypes.c_void_p(), ctypes.c_size_t()
+        st = _c.runemap_convert(self._tables, self._enc, data, len(data), ctypes.byref(out),
+                                ctypes.byref(size))
         if st:
             _raise(st)
         try:
             return _string_at(out.value, size.value) if size.value else b""
         finally:
-            _free_fast(out)
+            _c.runemap_free(out)
 
     def convert_batch(self, items):
         """Converts each of ``items`` (bytes or str) as a whole input of its
         own, as ``convert`` would one by one, in a single call into the
         library; returns the list of outputs in order."""
-        encoded = [x.encode("utf-8", "surrogatepass") if isinstance(x, str) else _as_bytes(x)
-                   for x in items]
+        try:
+            encoded = list(map(str.encode, items))
+        except (TypeError, UnicodeEncodeError):  # bytes among them, or lone surrogates
+            encoded = [_as_bytes(x) for x in items]
         count = len(encoded)
         if not count:
             return []

@@ -111,6 +111,7 @@ def test_file_objects(program, tmp_path):
     converter = runemap.Converter(["ascii.map"])
     stream = converter.convert_file(source, tmp_path / "out.txt", chunk_size=1000, counting=True)
     assert (tmp_path / "out.txt").read_bytes() == expected
+    assert converter.convert(data) == expected  # a long input takes runemap_convert
     assert stream.summary() == notes_and_summary.replace(b"in.txt", str(source).encode())
     with open(source, "rb") as f:
         reader = converter.reader(f, chunk_size=777)
