@@ -2,9 +2,10 @@
 """Figures for the Python module (not a test: it prints, never fails on a
 figure).
 
-  1. one call: Converter(["ascii.map"]).convert() of the mixed corpus (40 MiB
-     of generated European prose with emoji and CJK words), reading the file
-     and writing the output, beside `runemap -8 -f ascii.map` on the file;
+  1. one call on the mixed corpus (40 MiB of generated European prose with
+     emoji and CJK words) with ascii.map: Converter.convert() on the file's
+     bytes (reading the file and writing the output included) and
+     Converter.convert_file(), beside `runemap -8 -f ascii.map` on the file;
   2. 1,000,000 short strings (10-30 characters, mixed scripts): unidecode one
      by one, Converter.convert one by one, and Converter.convert_batch, with
      the markers each leaves for what it cannot spell;
@@ -108,15 +109,22 @@ def main(argv):
         with open(out_python, "wb") as out:
             out.write(conv.convert(data))
 
+    def python_file():
+        runemap.Converter(["ascii.map"]).convert_file(corpus, out_python)
+
     t_program, _ = best(program, args.reps)
     t_python, _ = best(python_call, args.reps)
     same = open(out_program, "rb").read() == open(out_python, "rb").read()
+    t_file, _ = best(python_file, args.reps)
+    same = same and open(out_program, "rb").read() == open(out_python, "rb").read()
     mb = os.path.getsize(corpus) / 1e6
     print("\n| one call, %.1f MB mixed corpus, ascii.map | seconds | MB/s | ratio to program |" % mb)
     print("|---|---:|---:|---:|")
     print("| runemap -8 -f ascii.map | %.3f | %.0f | 1.00 |" % (t_program, mb / t_program))
     print("| Converter.convert (map load, read, convert, write) | %.3f | %.0f | %.2f |"
           % (t_python, mb / t_python, t_python / t_program))
+    print("| Converter.convert_file (map load, file to file, streamed) | %.3f | %.0f | %.2f |"
+          % (t_file, mb / t_file, t_file / t_program))
     print("output identical: %s" % same)
 
     # 2. short strings

@@ -370,7 +370,7 @@ class Converter:
         ``stream``; the stream is the reader's ``stream`` attribute."""
         return Reader(self.stream(**stream_options), source, chunk_size)
 
-    def convert_file(self, source, target, chunk_size=1 << 16, **stream_options):
+    def convert_file(self, source, target, chunk_size=1 << 20, **stream_options):
         """Converts the file ``source`` into the file ``target`` in constant
         memory. Each may be a binary file object or a path (``source``'s
         path then names the input in notes unless ``input_name`` is given).
