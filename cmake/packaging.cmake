@@ -17,12 +17,19 @@ set(CPACK_PACKAGE_VENDOR "runemap")
 set(CPACK_PACKAGE_CONTACT "runemap maintainers <maintainers@runemap.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "convert UTF-8 and UTF-7 text to code pages, ASCII or HTML through map files")
+# The shared library's shlibs control file, so that other packages can
+# depend on it.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+# ldconfig runs by its trigger when the library is installed or removed.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/triggers)
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "runemap decodes UTF-8 or UTF-7 and writes every character through\n"
   "mapping tables: as a byte, a replacement text, a number in a\n"
   "printf-style template, a space or nothing. Ready map files write code\n"
   "pages 437, 850 and 1252, ISO 8859-15, KOI8-R, plain ASCII and HTML.\n"
-  "runeform prints the UTF-7 and UTF-8 forms of character numbers.")
+  "runeform prints the UTF-7 and UTF-8 forms of character numbers.\n"
+  "librunemap does the same inside programs (C API, pkg-config and CMake\n"
+  "package files, and a Python module).")
 set(CPACK_GENERATOR "DEB;TGZ")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -20,7 +20,7 @@ WriteTarget string_target(std::string* text) { return {append_to_string, text}; 
 WriteTarget null_target() { return {drop, nullptr}; }
 
 Output::Output(WriteTarget output, WriteTarget notes)
-    : b_(std::make_unique<Buffers>()), output_(output), notes_(notes) {}
+    : b_(new Buffers), output_(output), notes_(notes) {}  // not zero-filled: a short run touches a page or two
 
 void Output::notes_flush() {
   std::size_t used = b_->notes_used;

@@ -1,33 +1,19 @@
-// What the fuzz targets share: reports that come back as exceptions instead
-// of ending the process, converted output and notes captured in strings,
-// and a loud failure for a check that does not hold.
+// What the fuzz targets share: converted output and notes captured in
+// strings through an Output of their own, the note lines of the C API's
+// callback made as the program's -w writes them, and a loud failure for a
+// check that does not hold. Failures of the code under test come back as
+// Failure values (common/failure.h); nothing here handles reports.
 #pragma once
 
-#include <algorithm>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
-#include "common/diag.h"
 #include "common/output.h"
-
-// A report that would have ended the program: its text and exit status.
-struct Report {
-  int status;
-  std::string text;
-  std::string notes;
-};
-
-// The report handler of the fuzz targets. Like the program's own it first
-// hands on the output written so far, then it throws instead of exiting.
-[[noreturn]] inline void throw_report(const char* text, std::size_t length, int status) {
-  output_try_flush();
-  throw Report{status, std::string(text, length), {}};
-}
+#include "runemap.h"
 
 // Ends the run with a message; libFuzzer saves the input as a crash.
 [[noreturn]] inline void fuzz_fail(const char* format, ...)
@@ -41,32 +27,39 @@ inline void fuzz_fail(const char* format, ...) {
   std::abort();
 }
 
-// Sends converted output into `text` and notes into `notes` while it
-// lives. Whatever an earlier, interrupted input left in the buffers is
-// dropped first.
-class CapturedOutput {
- public:
-  CapturedOutput() {
-    output_buffer.used = 0;
-    notes_buffer.used = 0;
-    output_capture(&text);
-    notes_capture(&notes);
-  }
-  ~CapturedOutput() {
-    output_buffer.used = 0;
-    notes_buffer.used = 0;
-    output_capture(nullptr);
-    notes_capture(nullptr);
-  }
-  CapturedOutput(const CapturedOutput&) = delete;
-  CapturedOutput& operator=(const CapturedOutput&) = delete;
-
-  // Everything written so far, the buffer included.
-  const std::string& all() {
-    output_flush();
-    return text;
-  }
-
+// An Output whose converted text goes to `text` and whose notes go to
+// `notes`; call out.flush() (or try_flush) before reading them.
+struct Captured {
   std::string text;
   std::string notes;
+  Output out{string_target(&text), string_target(&notes)};
 };
+
+// A runemap_write_fn that appends to the std::string at `context`.
+inline int append_to_string(void* context, const char* bytes, std::size_t length) {
+  static_cast<std::string*>(context)->append(bytes, length);
+  return 0;
+}
+
+// A runemap_note_fn that appends to the std::string at `context` the line
+// that the program's -w writes for the note.
+inline void append_note_line(void* context, const runemap_note* n) {
+  char line[200];
+  if (n->stray_byte >= 0)
+    std::snprintf(line, sizeof line, "%s:%lu: byte 0x%02X not UTF-8, read as U+%04lX\n", n->input,
+                  n->line, static_cast<unsigned>(n->stray_byte), n->code_point);
+  else if (n->code_point < 0x10000)
+    std::snprintf(line, sizeof line, "%s:%lu: U+%04lX %5lu\n", n->input, n->line, n->code_point,
+                  n->code_point);
+  else
+    std::snprintf(line, sizeof line, "%s:%lu: U+%08lX %10lu\n", n->input, n->line, n->code_point,
+                  n->code_point);
+  static_cast<std::string*>(context)->append(line);
+}
+
+// Where two texts first differ, for failure messages.
+inline std::size_t first_difference(const std::string& a, const std::string& b) {
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  return i;
+}

@@ -6,7 +6,7 @@
 #   -t SECONDS  time per target (default 30); 0: no time limit
 #   -r RUNS     stop a target after this many executions (default: none)
 #   -B DIR      build directory (default build-fuzz in the source tree)
-#   TARGET      any of: utf8_scanner_fuzz utf7_scanner_fuzz mixed_scanner_fuzz
+#   TARGET      any of: utf8_decoder_fuzz utf7_decoder_fuzz mixed_decoder_fuzz
 #               map_loader_fuzz template_fuzz runeform_fuzz (default: all six
 #               in turn)
 #
@@ -34,7 +34,7 @@ done
 shift $((OPTIND - 1))
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] ||
-  targets=(utf8_scanner_fuzz utf7_scanner_fuzz mixed_scanner_fuzz template_fuzz runeform_fuzz
+  targets=(utf8_decoder_fuzz utf7_decoder_fuzz mixed_decoder_fuzz template_fuzz runeform_fuzz
            map_loader_fuzz)
 
 mkdir -p "$build_dir/fuzz-logs"

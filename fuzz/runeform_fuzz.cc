@@ -1,7 +1,8 @@
 // runeform in process: the input is its command line (arguments separated
 // by NUL bytes, the program name not included). Its number reading and
-// both encoders run as in the program, and the whole result (output,
-// report, status) is checked against an independent statement of what it
+// both encoders run as in the program (runeform_run with an Output of its
+// own; a Failure reported as the program reports it, after the output
+// written so far), and the whole result (output, report, status) is checked against an independent statement of what it
 // must be:
 //   - options: "--help" or "--version" as the first argument (the usage
 //     text or the version on standard output, status 0), else leading
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "common/diag.h"
+#include "common/failure.h"
 #include "fuzz/fuzz_support.h"
 #include "runeform/cli.h"
 
@@ -121,7 +123,6 @@ Expected expected_run(const std::vector<std::string>& args) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   set_program_name("runeform");
-  set_report_handler(throw_report);
   return 0;
 }
 
@@ -142,16 +143,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   argv.push_back(nullptr);
 
   Expected expected = expected_run(args);
+  // As run_with_stdio does: the status of the run, or the failure's
+  // report after the output so far.
   std::string report;
   int status = 0;
-  CapturedOutput out;
-  try {
-    status = runeform_run(static_cast<int>(argv.size() - 1), argv.data());
-  } catch (const Report& r) {
-    status = r.status;
-    report = r.text;
+  // One Output for all inputs (making its buffers for each would take
+  // most of the time); flushed, it holds nothing between inputs.
+  static Captured captured;
+  captured.text.clear();
+  captured.notes.clear();
+  Failure failure;
+  if (guarded(&failure, [&] {
+        status = runeform_run(static_cast<int>(argv.size() - 1), argv.data(), captured.out);
+      })) {
+    captured.out.flush();
+  } else {
+    if (captured.out.try_flush() != 0) fuzz_fail("the output so far could not be written");
+    status = failure.status();
+    report = report_text(failure);
   }
-  const std::string& written = out.all();
+  const std::string& written = captured.text;
 
   if (expected.report == "help") {
     if (status != 0 || written.rfind("\nThis is runeform", 0) != 0 || !report.empty())

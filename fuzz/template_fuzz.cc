@@ -7,7 +7,7 @@
 //   - Acceptance must match a separate reading of the grammar: literal text,
 //     "%%", and at most one conversion "%" [-+ #0]* width? (.precision)?
 //     (hh|h|ll|l)? one of d i o u x X c, width and precision at most INT_MAX.
-//   - An accepted template must write, to the output and as a string,
+//   - An accepted template must write, to an Output and as a string,
 //     exactly what the C library's snprintf writes for the same text and
 //     the number of the width, passed as the type its length asks for. %c
 //     with a length letter is left out: printf takes that as a wide
@@ -83,12 +83,6 @@ std::string printf_result(const char* text, const Template& t, std::uint32_t num
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  set_program_name("runemap");
-  set_report_handler(throw_report);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 5) return -1;
   const FormatWidth width = static_cast<FormatWidth>((data[0] & 3) % 3);
@@ -117,9 +111,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string as_string = format_to_string(t, width, value);
   std::string as_output;
   {
-    CapturedOutput out;
-    format_to_output(t, width, value);
-    as_output = out.all();
+    // One Output for all inputs (making its buffers for each would take
+    // most of the time); flushed, it holds nothing between inputs.
+    static Captured captured;
+    captured.text.clear();
+    format_to(captured.out, t, width, value);
+    captured.out.flush();
+    as_output = captured.text;
   }
   if (as_output != as_string)
     fuzz_fail("\"%s\" with %u: output \"%s\", string \"%s\"", text.c_str(), value,

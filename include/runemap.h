@@ -129,7 +129,8 @@ typedef struct runemap_note {
 typedef void (*runemap_note_fn)(void *context, const runemap_note *note);
 
 /* A converter over `tables` (which must outlive it), writing through
- * `write`. NULL on a NULL argument or when out of memory. */
+ * `write` (NULL: the converter is used with runemap_convert_one only).
+ * NULL on a NULL tables or when out of memory. */
 runemap_converter *runemap_converter_new(runemap_tables *tables, runemap_encoding encoding,
                                          runemap_write_fn write, void *write_context);
 void runemap_converter_free(runemap_converter *converter);
@@ -151,6 +152,16 @@ int runemap_finish(runemap_converter *converter);
 /* After finish: the next input, named `name` (NULL: "(stdin)"), from line
  * 1; counts go on across inputs, as over the program's several inputs. */
 int runemap_next_input(runemap_converter *converter, const char *name);
+
+/* Converts one whole input at once, as feed, finish and next input would
+ * (line 1, its own UTF-7 runs), without calling the write callback: the
+ * output is handed back in memory the converter owns, valid until the next
+ * call on it. Notes and counts go on as for streaming. Between inputs only
+ * (not after a feed that was not finished). For many short texts this is
+ * the fast way: nothing is allocated per call once the converter has
+ * grown. */
+int runemap_convert_one(runemap_converter *converter, const char *input, size_t length,
+                        const char **output, size_t *output_length);
 
 /* The counts (with counting on): the distinct characters without a mapping
  * in order of first appearance. */

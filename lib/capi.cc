@@ -98,6 +98,7 @@ struct runemap_tables {
   Tables tables;
   std::string map_dir;
   std::string error;
+  std::size_t files_loaded = 0;  // see MAX_MAP_FILES
   std::once_flag freezing;
   std::unique_ptr<const OutputTables> frozen;
   std::atomic<bool> in_use{false};
@@ -131,10 +132,21 @@ struct runemap_converter {
   std::unique_ptr<Output> out;
   std::unique_ptr<Converter> converter;
   enum State { READY, FEEDING, FINISHED, FAILED } state = READY;
+  bool fed = false;  // a feed since the current input began
   std::string error;
+
+  // Output goes to the write callback, or, for runemap_convert_one, into
+  // `collected`.
+  bool collecting = false;
+  std::string collected;
 
   static int write_out(void* context, const char* bytes, std::size_t length) {
     auto* c = static_cast<runemap_converter*>(context);
+    if (c->collecting) {
+      c->collected.append(bytes, length);
+      return 0;
+    }
+    if (c->write == nullptr) return ECANCELED;
     return c->write(c->write_context, bytes, length) == 0 ? 0 : ECANCELED;
   }
   static void call_note(void* context, const char* input, std::uint32_t line, CodePoint code_point,
@@ -209,7 +221,7 @@ RUNEMAP_EXPORT int runemap_tables_load_file(runemap_tables* tables, const char* 
     if (!name) misuse("no map file name");
     tables->check_loadable();
     FileMapOpener opener;
-    MapLoadSettings settings{&opener, tables->map_dir, {}};
+    MapLoadSettings settings{&opener, tables->map_dir, {}, &tables->files_loaded};
     load_map_file(tables->tables, name, DEFAULT_MAP_DIR, 0, settings);
   });
 }
@@ -221,7 +233,7 @@ RUNEMAP_EXPORT int runemap_tables_load_text(runemap_tables* tables, const char* 
     if (!text && length != 0) misuse("a NULL text with a length");
     tables->check_loadable();
     FileMapOpener opener;
-    MapLoadSettings settings{&opener, tables->map_dir, {}};
+    MapLoadSettings settings{&opener, tables->map_dir, {}, &tables->files_loaded};
     load_map_text(tables->tables, name ? name : "(text)", text ? text : "", length, settings);
   });
 }
@@ -316,7 +328,7 @@ RUNEMAP_EXPORT runemap_converter* runemap_converter_new(runemap_tables* tables,
                                                         runemap_encoding encoding,
                                                         runemap_write_fn write,
                                                         void* write_context) {
-  if (!tables || !write) return nullptr;
+  if (!tables) return nullptr;
   runemap_converter* c = nullptr;
   run(nullptr, [&] {
     c = new runemap_converter(tables, encoding_of(encoding), write, write_context);
@@ -351,6 +363,7 @@ RUNEMAP_EXPORT int runemap_feed(runemap_converter* converter, const char* bytes,
   return converter->guard(run(&converter->error, [&] {
     if (!bytes && length != 0) misuse("a NULL buffer with a length");
     converter->start();
+    converter->fed = true;
     converter->converter->feed(reinterpret_cast<const unsigned char*>(bytes), length);
   }));
 }
@@ -360,6 +373,7 @@ RUNEMAP_EXPORT int runemap_finish(runemap_converter* converter) {
   return converter->guard(run(&converter->error, [&] {
     converter->start();
     converter->state = runemap_converter::FINISHED;
+    converter->fed = false;
     converter->converter->finish();
   }));
 }
@@ -371,6 +385,33 @@ RUNEMAP_EXPORT int runemap_next_input(runemap_converter* converter, const char* 
     converter->input_name = name ? name : "(stdin)";
     converter->converter->next_input(converter->input_name.c_str());
     converter->state = runemap_converter::FEEDING;
+  }));
+}
+
+RUNEMAP_EXPORT int runemap_convert_one(runemap_converter* converter, const char* input,
+                                       size_t length, const char** output,
+                                       size_t* output_length) {
+  if (!converter) return RUNEMAP_ERROR_MISUSE;
+  return converter->guard(run(&converter->error, [&] {
+    if (!output || !output_length || (!input && length != 0)) misuse("a NULL argument");
+    if (converter->state == runemap_converter::FINISHED) {
+      converter->converter->next_input(converter->input_name.c_str());
+      converter->state = runemap_converter::FEEDING;
+    } else if (converter->state == runemap_converter::FEEDING && converter->fed) {
+      misuse("an input is being fed: finish it first");
+    }
+    converter->start();
+    converter->collected.clear();
+    converter->collecting = true;
+    struct Stop {
+      runemap_converter* c;
+      ~Stop() { c->collecting = false; }
+    } stop{converter};
+    converter->converter->feed(reinterpret_cast<const unsigned char*>(input), length);
+    converter->converter->finish();
+    converter->converter->next_input(converter->input_name.c_str());
+    *output = converter->collected.data();
+    *output_length = converter->collected.size();
   }));
 }
 

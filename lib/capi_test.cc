@@ -189,7 +189,6 @@ TEST(Library, MisuseIsAnErrorCodeNeverACrash) {
   EXPECT_EQ(runemap_convert_batch(t.t, RUNEMAP_UTF8, nullptr, ends, 1, &text, out_ends),
             RUNEMAP_ERROR_MISUSE);
   EXPECT_EQ(runemap_converter_new(nullptr, RUNEMAP_UTF8, append, &out), nullptr);
-  EXPECT_EQ(runemap_converter_new(t.t, RUNEMAP_UTF8, nullptr, &out), nullptr);
   EXPECT_EQ(runemap_feed(nullptr, "a", 1), RUNEMAP_ERROR_MISUSE);
   EXPECT_EQ(runemap_finish(nullptr), RUNEMAP_ERROR_MISUSE);
 
@@ -246,6 +245,36 @@ TEST(Library, ABatchConvertsEachInputAsIfAlone) {
       runemap_free(one);
     }
     runemap_free(out);
+  }
+}
+
+TEST(Library, ConvertOneIsEachInputAsIfAloneAndGoesOnCounting) {
+  Tables t;
+  ASSERT_EQ(runemap_tables_load_file(t.t, "ascii.map"), RUNEMAP_OK);
+  std::mt19937 random(5);
+  for (runemap_encoding enc : {RUNEMAP_UTF8, RUNEMAP_UTF7, RUNEMAP_MIXED}) {
+    runemap_converter* c = runemap_converter_new(t.t, enc, nullptr, nullptr);
+    ASSERT_EQ(runemap_converter_set_counting(c, 1), RUNEMAP_OK);
+    std::string all_input;
+    for (int k = 0; k < 300; ++k) {
+      std::string input = k == 0 ? "+AGE" : mixed_text(random, random() % 60);
+      const char* out;
+      size_t length;
+      ASSERT_EQ(runemap_convert_one(c, input.data(), input.size(), &out, &length), RUNEMAP_OK);
+      char* alone;
+      size_t alone_length;
+      ASSERT_EQ(runemap_convert(t.t, enc, input.data(), input.size(), &alone, &alone_length), 0);
+      EXPECT_EQ(std::string(out, length), std::string(alone, alone_length)) << k;
+      runemap_free(alone);
+    }
+    EXPECT_GT(runemap_count_size(c), 0u);
+    // Not in the middle of a fed input, and the write callback is needed to feed.
+    const char* out;
+    size_t length;
+    EXPECT_EQ(runemap_feed(c, "\xE2\x82", 2), RUNEMAP_OK);
+    EXPECT_EQ(runemap_convert_one(c, "a", 1, &out, &length), RUNEMAP_ERROR_MISUSE);
+    EXPECT_EQ(runemap_finish(c), RUNEMAP_ERROR_WRITE);
+    runemap_converter_free(c);
   }
 }
 

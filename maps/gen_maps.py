@@ -10,8 +10,10 @@
 The code-page maps come from the codecs of the standard library, ascii.map
 from unicodedata (canonical and compatibility decompositions, character
 names, decimal digit values) plus the hand-made tables below (SPELLED,
-NEGATED, the Cyrillic and Greek romanizations), html.map from html.entities;
-xml.map is fixed.
+NEGATED, the Cyrillic and Greek romanizations), the -translit maps' own
+letters from unicodedata's decompositions, the language overlays
+ascii-<lang>.map from OVERLAYS, html.map from html.entities; xml.map is
+fixed.
 The output depends on nothing but the Python installation, so the files in
 the repository can be checked by regenerating them (maps/maps_test.cc does).
 
@@ -30,6 +32,7 @@ import codecs
 import html.entities
 import os
 import sys
+import textwrap
 import unicodedata
 
 SCRIPT = "maps/gen_maps.py"
@@ -176,6 +179,78 @@ def code_page_map(stem, codec, title, pairs):
     return b"".join(out + code_page_lines(pairs))
 
 
+def letters_with_decompositions():
+    """Every letter whose canonical or compatibility decomposition differs
+    from it, but superscript and subscript forms (their ^ and _ belong to
+    their spelling), in the ranges that ascii.map covers."""
+    found = []
+    for first, end in ASCII_MAP_RANGES:
+        for cp in range(max(first, 0x80), end):
+            ch = chr(cp)
+            if not unicodedata.category(ch).startswith("L"):
+                continue
+            if unicodedata.normalize("NFKD", ch) == ch:
+                continue
+            if unicodedata.decomposition(ch).split(" ")[0] in ("<super>", "<sub>"):
+                continue
+            found.append(cp)
+    return found
+
+
+LETTERS_WITH_DECOMPOSITIONS = None
+
+
+def written_with(decomposed, held):
+    """Each letter of a decomposition as the page's letter that keeps the
+    most of the marks after it, or None if the page lacks one."""
+    clusters = []
+    for d in decomposed:
+        if clusters and unicodedata.category(d).startswith("M"):
+            clusters[-1].append(d)
+        else:
+            clusters.append([d])
+    text = []
+    for base, *marks in clusters:
+        for keep in range(len(marks), -1, -1):
+            letter = unicodedata.normalize("NFC", base + "".join(marks[:keep]))
+            if len(letter) == 1 and ord(letter) in held:
+                text.append(letter)
+                break
+        else:
+            return None
+    return text
+
+
+def page_letters(pairs):
+    """The letters that the page does not hold but can write with its own
+    letters: each letter of the decomposition as the page's letter that
+    keeps the most of its marks (u with diaeresis and macron as u with
+    diaeresis), where that letter is not ASCII for at least one of them.
+    (code point, bytes) in order."""
+    global LETTERS_WITH_DECOMPOSITIONS
+    if LETTERS_WITH_DECOMPOSITIONS is None:
+        LETTERS_WITH_DECOMPOSITIONS = letters_with_decompositions()
+    held = {cp: b for b, cp in pairs}
+    out = []
+    for cp in LETTERS_WITH_DECOMPOSITIONS:
+        if cp in held:
+            continue
+        ch = chr(cp)
+        text = None
+        # the canonical decomposition first, then the compatibility one
+        for form in ("NFD", "NFKD"):
+            text = written_with(unicodedata.normalize(form, ch), held)
+            if text is not None:
+                break
+        if text is None or all(c.isascii() for c in text):
+            continue  # ascii.map spells it as well
+        data = bytes(held[ord(c)] for c in text)
+        if data[0] in WHITE or data[-1] in WHITE or 0 in data:
+            continue
+        out.append((cp, data))
+    return out
+
+
 def translit_map(stem, codec, title, pairs):
     name = stem + "-translit.map"
     head = f"""# {name}: {title}; the rest spelt in ASCII
@@ -183,11 +258,17 @@ def translit_map(stem, codec, title, pairs):
 #   runemap -8 -w -f {name} in.txt > out.txt
 #
 # Every character of the code page is written as its byte, as {stem}.map
-# writes it; every other character as ascii.map writes it: spelt in ASCII
+# writes it. A letter that the page lacks but whose canonical or
+# compatibility decomposition it can write with its own letters is written
+# with them, keeping what marks the page has: polytonic Greek as monotonic
+# or plain Greek letters, Macedonian gje and kje as ghe and ka, a ligature
+# or a mathematical letter as the page's letters; so a word of another
+# script than Latin gets no Latin letter where the page has one of its own.
+# Every other character is written as ascii.map writes it: spelt in ASCII
 # (letters without the accents the page lacks, Greek and Cyrillic romanized,
 # symbols spelt), or, where ascii.map has no spelling, as [U+XXXX] with a -w
-# note. ASCII is the same in the
-# page, so nothing but the page's own bytes is written.
+# note. ASCII is the same in the page, so nothing but the page's own bytes
+# is written.
 #
 # ascii.map is included from the map directory first; the page's lines come
 # after it, and win: for 0x00..0xFF the latest definition counts, and from
@@ -199,7 +280,12 @@ def translit_map(stem, codec, title, pairs):
 #
 {code_page_facts(codec, pairs)}"""
     out = [head.encode("ascii"), b"\nI c:\\runes\\ascii.map\n"]
-    return b"".join(out + code_page_lines(pairs))
+    out += code_page_lines(pairs)
+    derived = page_letters(pairs)
+    if derived:
+        out.append(b"\n# letters written with the page's letters\n")
+        out += [("%s " % code(cp)).encode("ascii") + data + b"\n" for cp, data in derived]
+    return b"".join(out)
 
 
 def code_ranges(cps):
@@ -239,7 +325,7 @@ SPELLED = {
     0x00A6: "|", 0x00A7: "Sect.", 0x00A8: '"', 0x00A9: "(C)", 0x00AB: "<<",
     0x00AC: "~", 0x00AE: "(R)", 0x00AF: "-", 0x00B0: "deg", 0x00B1: "+/-",
     0x00B4: "'", 0x00B5: "u", 0x00B6: "Para.", 0x00B7: ".", 0x00B8: ",",
-    0x00BB: ">>", 0x00BF: "?", 0x00D7: "x", 0x00F7: "/",
+    0x00BB: ">>", 0x00BF: "?", 0x00D7: "*", 0x00F7: "/",
     # Latin letters without a decomposition or a "WITH" in their name
     0x00C6: "AE", 0x00E6: "ae", 0x00D0: "D", 0x00F0: "d", 0x00DE: "Th",
     0x00FE: "th", 0x00DF: "ss", 0x1E9E: "SS", 0x0152: "OE", 0x0153: "oe",
@@ -267,22 +353,43 @@ SPELLED = {
     0x20AA: "ILS", 0x20AB: "VND", 0x20AC: "EUR", 0x20AD: "LAK", 0x20AE: "MNT",
     0x20B1: "PHP", 0x20B2: "PYG", 0x20B4: "UAH", 0x20B5: "GHS", 0x20B8: "KZT",
     0x20B9: "INR", 0x20BA: "TRY", 0x20BD: "RUB", 0x20BF: "BTC",
+    0x20A0: "ECU", 0x20A7: "Pts", 0x20AF: "GRD", 0x20B0: "Pf", 0x20B3: "ARA",
+    0x20BC: "AZN", 0x20BE: "GEL", 0x20C0: "KGS", 0x0E3F: "THB",
     # letterlike symbols and arrows
-    0x2117: "(P)", 0x2118: "P", 0x211E: "Rx", 0x2122: "(TM)", 0x2125: "oz",
-    0x2127: "mho", 0x212E: "e", 0x2190: "<-", 0x2192: "->", 0x2191: "^", 0x2193: "v",
-    0x2194: "<->", 0x21D0: "<=", 0x21D2: "=>", 0x21D4: "<=>", 0x27F5: "<--",
+    0x2117: "(P)", 0x2118: "(weierstrass p)", 0x211E: "Rx", 0x2122: "(TM)", 0x2125: "oz",
+    0x2127: "mho", 0x212E: "e", 0x2120: "(SM)", 0x1F16A: "(MC)", 0x1F16B: "(MD)",
+    0x1F16C: "(MR)", 0x2116: "No.", 0x2114: "lb", 0x211F: "R/", 0x2123: "V/",
+    0x2132: "F", 0x214E: "f", 0x214B: "&", 0x214D: "A/S",
+    0x2190: "<-", 0x2192: "->", 0x2191: "(up)", 0x2193: "(down)",
+    0x2194: "<->", 0x21D0: "<==", 0x21D2: "=>", 0x21D4: "<=>", 0x27F5: "<--",
     0x27F6: "-->", 0x27F7: "<-->", 0x27F8: "<==", 0x27F9: "==>",
     0x27FA: "<==>",
-    # mathematical operators
-    0x2200: "for all", 0x2203: "there is", 0x2205: "{}", 0x2208: "in",
-    0x2211: "Sum", 0x2213: "-/+", 0x2215: "/", 0x2216: "\\", 0x2217: "*",
-    0x2218: "o", 0x2219: "*", 0x221A: "sqrt", 0x221E: "inf", 0x2223: "|",
-    0x2225: "||", 0x2227: "and", 0x2228: "or", 0x2229: "cap", 0x222A: "cup",
+    # mathematical operators: a word in brackets, so that it runs into
+    # neither the letters nor the digits beside it ((for all)x, not "for allx")
+    0x2200: "(for all)", 0x2203: "(there is)", 0x2205: "{}", 0x2208: "(in)",
+    0x2211: "(sum)", 0x2213: "-/+", 0x2215: "/", 0x2216: "\\", 0x2217: "*",
+    0x2218: "(ring)", 0x2219: "*", 0x221A: "(sqrt)", 0x221E: "(infinity)", 0x2223: "|",
+    0x2225: "||", 0x2227: "(and)", 0x2228: "(or)", 0x2229: "(intersection)",
+    0x222A: "(union)",
     0x223C: "~", 0x2243: "~=", 0x2245: "~=", 0x2248: "~=", 0x2260: "!=",
     0x2261: "==", 0x2264: "<=", 0x2265: ">=", 0x226A: "<<", 0x226B: ">>",
-    0x2282: "subset of", 0x2283: "superset of", 0x22C5: ".", 0x2303: "^",
-    0x220B: "contains", 0x2272: "<~", 0x2273: ">~", 0x2276: "<>", 0x2277: "><",
-    0x2126: "ohm",
+    0x2282: "(subset of)", 0x2283: "(superset of)", 0x22C5: ".", 0x2303: "^",
+    0x220B: "(contains)", 0x2272: "<~", 0x2273: ">~", 0x2276: "<>", 0x2277: "><",
+    0x2126: "ohm", 0x2202: "(partial)", 0x2207: "(nabla)", 0x220F: "(product)",
+    0x2210: "(coproduct)", 0x221B: "(cube root)", 0x221C: "(fourth root)",
+    0x222B: "(integral)", 0x222C: "(double integral)", 0x222D: "(triple integral)",
+    0x222E: "(contour integral)", 0x221D: "(proportional to)", 0x2220: "(angle)",
+    0x22A5: "(perpendicular)", 0x27C2: "(perpendicular)", 0x2234: "(therefore)",
+    0x2235: "(because)", 0x2236: ":", 0x2237: "::", 0x2254: ":=", 0x2255: "=:",
+    0x225F: "?=", 0x2266: "<=", 0x2267: ">=", 0x2286: "(subset of or equal to)",
+    0x2287: "(superset of or equal to)", 0x228A: "(proper subset of)",
+    0x228B: "(proper superset of)", 0x2295: "(+)", 0x2296: "(-)", 0x2297: "(x)",
+    0x2298: "(/)", 0x2299: "(.)", 0x22C0: "(and)", 0x22C1: "(or)",
+    0x22C2: "(intersection)", 0x22C3: "(union)", 0x2206: "(increment)",
+    0x27E8: "<", 0x27E9: ">", 0x2329: "<", 0x232A: ">", 0x3008: "<", 0x3009: ">",
+    0x27E6: "[[", 0x27E7: "]]", 0x27EA: "<<", 0x27EB: ">>", 0x2308: "(left ceiling)",
+    0x2309: "(right ceiling)", 0x230A: "(left floor)", 0x230B: "(right floor)",
+    0x2300: "(diameter)", 0x2423: "_",
     # shapes and marks often used as bullets or ticks
     0x25A0: "#", 0x25A1: "[]", 0x25AA: "#", 0x25AB: "[]", 0x25B2: "^",
     0x25B6: ">", 0x25BA: ">", 0x25BC: "v", 0x25C0: "<", 0x25C4: "<",
@@ -296,13 +403,14 @@ SPELLED = {
 # (U+0338), which must not be dropped. Each is its base's spelling negated;
 # those not listed (and whose base has no spelling) stay [U+XXXX].
 NEGATED = {
-    0x219A: "!<-", 0x219B: "!->", 0x21AE: "!<->", 0x21CD: "!<=",
-    0x21CE: "!<=>", 0x21CF: "!=>", 0x2204: "there is no", 0x2209: "not in",
-    0x220C: "does not contain", 0x2224: "!|", 0x2226: "!||", 0x2241: "!~",
+    0x219A: "!<-", 0x219B: "!->", 0x21AE: "!<->", 0x21CD: "!<==",
+    0x21CE: "!<=>", 0x21CF: "!=>", 0x2204: "(there is no)", 0x2209: "(not in)",
+    0x220C: "(does not contain)", 0x2224: "!|", 0x2226: "!||", 0x2241: "!~",
     0x2244: "!~=", 0x2247: "!~=", 0x2249: "!~=", 0x2260: "!=", 0x2262: "!==",
     0x226E: "!<", 0x226F: "!>", 0x2270: "!<=", 0x2271: "!>=", 0x2274: "!<~",
-    0x2275: "!>~", 0x2278: "!<>", 0x2279: "!><", 0x2284: "not subset of",
-    0x2285: "not superset of",
+    0x2275: "!>~", 0x2278: "!<>", 0x2279: "!><", 0x2284: "(not subset of)",
+    0x2285: "(not superset of)", 0x2288: "(neither subset of nor equal to)",
+    0x2289: "(neither superset of nor equal to)",
 }
 
 # Latin letters without a decomposition that the name rules below miss.
@@ -343,7 +451,50 @@ GREEK = {
     "LAMDA": "l", "MU": "m", "NU": "n", "XI": "x", "OMICRON": "o", "PI": "p",
     "RHO": "r", "SIGMA": "s", "FINAL SIGMA": "s", "TAU": "t", "UPSILON": "y",
     "PHI": "f", "CHI": "ch", "PSI": "ps", "OMEGA": "o",
+    # archaic letters, by their sound
+    "DIGAMMA": "w", "PAMPHYLIAN DIGAMMA": "w", "KOPPA": "q", "ARCHAIC KOPPA": "q",
+    "STIGMA": "st", "SAMPI": "ss", "ARCHAIC SAMPI": "ss", "HETA": "h", "SHO": "sh",
+    "SAN": "s", "YOT": "j",
+    # variant forms named as symbols
+    "KAI SYMBOL": "kai", "CAPITAL KAI SYMBOL": "Kai", "RHO WITH STROKE SYMBOL": "r",
+    "SMALL REVERSED LUNATE SIGMA SYMBOL": "s", "SMALL DOTTED LUNATE SIGMA SYMBOL": "s",
+    "SMALL REVERSED DOTTED LUNATE SIGMA SYMBOL": "s",
+    "CAPITAL REVERSED LUNATE SIGMA SYMBOL": "S", "CAPITAL DOTTED LUNATE SIGMA SYMBOL": "S",
+    "CAPITAL REVERSED DOTTED LUNATE SIGMA SYMBOL": "S",
 }
+
+# The control pictures (U+2400..U+2421, U+2424..U+2426) by the abbreviations
+# of the controls they show.
+CONTROL_NAMES = ("NUL SOH STX ETX EOT ENQ ACK BEL BS HT LF VT FF CR SO SI DLE DC1 DC2 DC3 "
+                 "DC4 NAK SYN ETB CAN EM SUB ESC FS GS RS US SP DEL").split()
+CONTROL_PICTURES = dict(zip(range(0x2400, 0x2422), CONTROL_NAMES))
+CONTROL_PICTURES.update({0x2424: "NL", 0x2425: "DEL", 0x2426: "SUB"})
+
+# Blocks of symbols in which no character is left as [U+XXXX]: what has no
+# spelling of its own is spelt by its name, in brackets ((circled plus)).
+NAMED_SYMBOL_BLOCKS = [
+    (0x20A0, 0x20CF),  # Currency Symbols
+    (0x2100, 0x214F),  # Letterlike Symbols
+    (0x2150, 0x218F),  # Number Forms
+    (0x2200, 0x22FF),  # Mathematical Operators
+    (0x2300, 0x23FF),  # Miscellaneous Technical
+    (0x2400, 0x243F),  # Control Pictures
+    (0x27C0, 0x27EF),  # Miscellaneous Mathematical Symbols-A
+    (0x2980, 0x29FF),  # Miscellaneous Mathematical Symbols-B
+    (0x2A00, 0x2AFF),  # Supplemental Mathematical Operators
+]
+
+
+def in_named_symbol_block(cp):
+    return any(first <= cp <= last for first, last in NAMED_SYMBOL_BLOCKS)
+
+
+def spell_symbol_by_name(ch):
+    """(its name in small letters), without a last word SIGN or SYMBOL."""
+    words = unicodedata.name(ch).lower().split()
+    if len(words) > 1 and words[-1] in ("sign", "symbol"):
+        words.pop()
+    return "(" + " ".join(words) + ")"
 
 # Latin letters named by a word rather than a letter, and the words of
 # names that only say how a letter is drawn (turned, reversed, ...).
@@ -415,6 +566,8 @@ def ascii_table():
             return str(unicodedata.decimal(ch))
         if 0x1F1E6 <= cp <= 0x1F1FF:
             return chr(ord("A") + cp - 0x1F1E6)  # a flag as its region code
+        if cp in CONTROL_PICTURES:
+            return "(" + CONTROL_PICTURES[cp] + ")"
         text = spell_drawing(ch)
         if text is None:
             # before the decomposition: Cyrillic short i is y, not i
@@ -428,7 +581,10 @@ def ascii_table():
                 text = "".join(parts).strip()
                 if text:
                     return enclose(ch, text)
-        return spell_by_name(ch)
+        text = spell_by_name(ch)
+        if text is None and in_named_symbol_block(cp):
+            text = spell_symbol_by_name(ch)
+        return text
 
     for first, end in ASCII_MAP_RANGES:
         for cp in range(first, end):
@@ -451,16 +607,27 @@ def ascii_table():
 
 def enclose(ch, text):
     """The spelling of a decomposition, marked so that it cannot run into
-    its neighbours: a fraction after a digit (1 1/2 must not read 11/2), a
-    circled or squared letter or number beside another."""
+    its neighbours: a superscript after ^ (10^2, not 102) and a subscript
+    after _ (x_i), one mark for each character; a fraction in brackets
+    (1(1/2), never 11/2 or 1+1/2); a circled or squared letter or number
+    beside another."""
     tag = unicodedata.decomposition(ch).split(" ")[0]
-    if tag == "<fraction>" and text[0].isdigit():
-        return "+" + text
+    if tag == "<super>" and ord(ch) not in ORDINAL_INDICATORS:
+        return "^" + text
+    if tag == "<sub>":
+        return "_" + text
+    if tag == "<fraction>":
+        return "(" + text + ")"
     if tag == "<circle>" and text.isalnum():
         return "(" + text + ")"
     if tag == "<square>" and ord(ch) > 0xFFFF and text.isalnum():
         return "[" + text + "]"
     return text
+
+
+# The Spanish and Portuguese ordinal indicators are letters of the word
+# they end (1.a, 2.o), not exponents.
+ORDINAL_INDICATORS = (0x00AA, 0x00BA)
 
 
 def spell_drawing(ch):
@@ -494,8 +661,11 @@ def spell_script_letter(ch, exact):
     unless `exact` by its name without " WITH ..." (a descender, a hook)."""
     name = unicodedata.name(ch, "")
     for script, table in (("CYRILLIC", CYRILLIC), ("GREEK", GREEK)):
-        for case, convert in (("CAPITAL", capital), ("SMALL", str)):
-            prefix = "%s %s LETTER " % (script, case)
+        # archaic Greek capitals are named "GREEK LETTER DIGAMMA", variant
+        # forms "GREEK KAI SYMBOL"
+        for case, convert in (("CAPITAL LETTER ", capital), ("SMALL LETTER ", str),
+                              ("LETTER ", capital), ("", str)):
+            prefix = "%s %s" % (script, case)
             if name.startswith(prefix):
                 rest = name[len(prefix):]
                 for key in (rest,) if exact else (rest, rest.split(" WITH ")[0]):
@@ -567,15 +737,32 @@ def ascii_map():
 #     accents dropped; the rules for pairs (au, eu, ou as av, ev, ou; gg, gk
 #     as ng; mp, nt at the start of a word as b, d) are not applied, so ou is
 #     written oy; eta and iota are both i;
-#   - digits of every script as 0..9; fractions as +1/2, +3/4 (so that 1 1/2
-#     written without its space reads 1+1/2, never 11/2), circled numbers and
-#     letters in brackets, (1) (A), squared letters above U+FFFF as [A];
+#   - nothing runs into its neighbours to make another number or word:
+#     superscripts after ^ and subscripts after _ (10^2, 2^n, x_i, H_2O),
+#     one mark for each character, so that a run of them reads 10^-^3 or
+#     10^1^2 (ten to the twelfth): no character knows its neighbours, and a
+#     mark on each is the only way to keep 10^12 from reading 1012;
+#   - fractions in brackets: 1(1/2), (3/4), -(1/2). A text can neither
+#     begin nor end with a space, so "1 1/2" cannot be written; without a
+#     mark 1 1/2 reads 11/2, and a plus sign (1+1/2) turns -1 1/2 into
+#     -1+1/2, which is -1/2. Brackets keep the fraction whole and the sign
+#     outside it, whatever stands before it;
+#   - digits of every script as 0..9; circled numbers and letters in
+#     brackets, (1) (A), squared letters above U+FFFF as [A];
 #   - typographic quotes, dashes and spaces in their plain forms, common
 #     symbols spelt (EUR, (C), (TM), deg, ->), box drawing as - = | +,
 #     block elements as #, a flag as its two-letter region code (DE);
-#   - negated relations spelt as such (!=, !<, not in, there is no); a
-#     character whose negation is not spelt keeps [U+XXXX], and so do the
-#     overlay marks themselves (U+0338 and kin): they are never dropped;
+#   - mathematical symbols spelt as words in brackets, so that they run
+#     into neither letters nor digits: (for all)x, (in)A, (sqrt)2,
+#     (integral), (partial); the multiplication sign as * (an x would run
+#     into letters). In the blocks of currency, letterlike, number form, mathematical,
+#     technical symbols and control pictures no character is left as
+#     [U+XXXX]: what has no spelling of its own is written as its Unicode
+#     name in brackets ((n-ary circled plus operator)), control pictures as
+#     the control's abbreviation ((NUL), (ESC));
+#   - negated relations spelt as such (!=, !<, (not in), (there is no)); the
+#     overlay marks themselves (U+0338 and kin) keep [U+XXXX]: they are
+#     never dropped;
 #   - combining marks, the soft hyphen, zero-width characters and joiners,
 #     variation selectors, emoji skin-tone modifiers, tag characters and
 #     the byte order mark as nothing;
@@ -631,18 +818,25 @@ def html_map():
 # &, <, >, " and ' are escaped (&amp; &lt; &gt; &quot; &#39;), and every
 # character outside ASCII becomes a character reference: named where HTML
 # has a name for it (&eacute;, &rarr;), numeric otherwise (&#x263A;). The
-# byte order mark (U+FEFF) is written as nothing. Other ASCII characters
-# keep the built-in output (controls other than tab, newline, form feed and
-# return as [U+XXXX]), as do code points above U+10FFFF.
+# byte order mark (U+FEFF) is written as nothing. Return is written as
+# &#xD;, since an HTML parser reads a raw return, or return and newline,
+# as one newline; tab, newline and form feed stay as they are, and all of
+# them read back unchanged in element text and in attribute values alike.
+#
+# Kept as [U+XXXX] with a -w note, because no HTML reference gives them
+# back: the other ASCII controls; U+0080..U+009F (HTML reads &#x80;..&#x9F;
+# as the Windows-1252 characters of those bytes, &#x80; as the euro sign);
+# surrogates, the noncharacters U+FDD0..U+FDEF and U+xFFFE, U+xFFFF of
+# every plane (parsers drop or replace them); code points above U+10FFFF.
 #
 # The numeric references come from a range line, so -w notes the
-# characters written as numbers: the list of characters without a name.
-# HTML reads &#x80;..&#x9F; as the Windows-1252 characters of those bytes.
+# characters written as numbers too: the list of characters without a name.
 #
 # Generated by {SCRIPT} from Python's html.entities; do not edit.
 
 D 0x80 0x10FFFF ulong &#x%lX;
-U+FEFF #SKIP#
+{html_markers()}U+FEFF #SKIP#
+U+000D &#xD;
 """.encode("ascii")]
     out.append(b"\n# markup characters\n")
     for ch in "&<>\"":
@@ -655,6 +849,15 @@ U+FEFF #SKIP#
     return b"".join(out)
 
 
+def html_markers():
+    """Range lines that keep [U+XXXX] (the built-in output, with a note)
+    for what no HTML reference gives back."""
+    ranges = [(0x80, 0x9F), (0xD800, 0xDFFF), (0xFDD0, 0xFDEF)] + \
+        [(plane + 0xFFFE, plane + 0xFFFF) for plane in range(0, 0x110000, 0x10000)]
+    return "".join("D %s %s %s\n" % (code(a), code(b), "unsigned [U+%04X]" if b < 0x10000
+                                     else "ulong [U+%08lX]") for a, b in ranges)
+
+
 def xml_map():
     return f"""# xml.map: XML text in ASCII, the five entities and numeric references
 #
@@ -665,6 +868,15 @@ def xml_map():
 # values, and every other character outside ASCII as a numeric character
 # reference (&#xE9;), valid in XML and XHTML without a DTD. The byte order
 # mark (U+FEFF) is written as nothing.
+#
+# Tab and return are written as &#x9; and &#xD;: a parser reads a raw tab
+# in an attribute value as a space, and a raw return, or return and
+# newline, anywhere as a newline. A newline stays a newline, so the output
+# keeps its lines: in element text it reads back as a newline, but in an
+# attribute value a parser reads it as a space. For text bound for
+# attribute values, load a map of your own after this one with the line
+#   U+000A &#xA;
+# and every character reads back unchanged in text and attributes alike.
 #
 # What XML 1.0 cannot hold even as a reference keeps the built-in output,
 # [U+XXXX], with a -w note: the controls other than tab, newline and return
@@ -679,6 +891,8 @@ D 0xE000 0xFFFD ulong &#x%lX;
 D 0x10000 0x10FFFF ulong &#x%lX;
 D 0x0C 0x0C unsigned [U+%04X]
 U+FEFF #SKIP#
+U+0009 &#x9;
+U+000D &#xD;
 
 # markup characters
 U+0022 &quot;
@@ -690,6 +904,98 @@ U+003E &gt;
 
 
 # --------------------------------------------------------------------------
+# Language overlays: ascii-<lang>.map
+
+# Each: the file's language code, what it is, the standard followed, the
+# rules of the standard that one character at a time cannot follow, and the
+# spellings of the small letters (capitals begin with a capital). Only the
+# letters that ascii.map writes differently become lines.
+OVERLAYS = [
+    ("de", "German", "the German rule for writing without umlauts (DIN 5007-2, "
+     "ICAO Doc 9303): ae oe ue, ss", "a capital makes only the first letter "
+     "capital (AERGER is written AeRGER)",
+     {"ä": "ae", "ö": "oe", "ü": "ue", "ß": "ss", "ẞ": "SS"}),
+    ("da", "Danish", "Danish spelling without its own letters (ICAO Doc 9303): "
+     "ae oe aa", "a capital makes only the first letter capital (AERO is written AeRO)",
+     {"æ": "ae", "ø": "oe", "å": "aa"}),
+    ("no", "Norwegian", "Norwegian spelling without its own letters (ICAO Doc 9303): "
+     "ae oe aa", "a capital makes only the first letter capital",
+     {"æ": "ae", "ø": "oe", "å": "aa"}),
+    ("sv", "Swedish", "Swedish spelling without its own letters (ICAO Doc 9303): "
+     "aa ae oe", "a capital makes only the first letter capital",
+     {"å": "aa", "ä": "ae", "ö": "oe"}),
+    ("fi", "Finnish", "Finnish spelling without its own letters (ICAO Doc 9303): "
+     "ae oe aa", "a capital makes only the first letter capital",
+     {"å": "aa", "ä": "ae", "ö": "oe"}),
+    ("uk", "Ukrainian", "the national romanization of Ukrainian (Cabinet of "
+     "Ministers of Ukraine, resolution 55 of 27 January 2010)",
+     "the forms inside a word are written everywhere: at the start of a word "
+     "the system writes ye, yi, y, yu, ya for ie, i, i, iu, ia (Yurii, not "
+     "Iurii); ze and he together are written zh, like zhe, where the system "
+     "writes zgh; the apostrophe is kept as "
+     "ascii.map writes it, where the system drops it; a capital makes only "
+     "the first letter capital",
+     {"г": "h", "ґ": "g", "є": "ie", "и": "y", "і": "i", "ї": "i", "й": "i",
+      "х": "kh", "ь": "", "ю": "iu", "я": "ia", "щ": "shch"}),
+    ("be", "Belarusian", "the BGN/PCGN romanization of Belarusian (1979), in ASCII",
+     "e and yo are written e and yo everywhere: the system writes ye and yo "
+     "at the start of a word and after vowels, e and e with diaeresis after "
+     "consonants, which ASCII has not; a capital makes only the first letter capital",
+     {"г": "h", "ё": "yo", "ў": "w", "і": "i"}),
+    ("bg", "Bulgarian", "the official streamlined system of Bulgaria "
+     "(Transliteration Act, 2009)",
+     "i and ya at the end of a word are written iya, where the system writes ia; "
+     "a capital makes only the first letter capital",
+     {"х": "h", "щ": "sht", "ъ": "a", "ь": "y", "ю": "yu", "я": "ya", "й": "y",
+      "ц": "ts", "ж": "zh", "ч": "ch", "ш": "sh", "ѝ": "i"}),
+    ("sr", "Serbian", "the Serbian Latin alphabet, written in ASCII as ascii.map "
+     "writes its letters (c for c with acute and with caron, s, z), but dj for "
+     "d with stroke, as it is commonly written",
+     "a capital makes only the first letter capital (DJ is written Dj)",
+     {"ђ": "dj", "ж": "z", "ј": "j", "љ": "lj", "њ": "nj", "ћ": "c", "х": "h",
+      "ц": "c", "ч": "c", "џ": "dz", "ш": "s", "đ": "dj"}),
+    ("mk", "Macedonian", "the official romanization of Macedonian (the Macedonian "
+     "Latin alphabet in ASCII: gj kj zh ch sh dzh)",
+     "a capital makes only the first letter capital",
+     {"ѓ": "gj", "ж": "zh", "ѕ": "dz", "ј": "j", "љ": "lj", "њ": "nj", "ќ": "kj",
+      "х": "h", "ц": "c", "ч": "ch", "џ": "dzh", "ш": "sh"}),
+    ("ru", "Russian", "GOST 7.79-2000, system B (ASCII only), in place of the "
+     "default BGN/PCGN",
+     "c for ts before i, e, y and j is not written: ts is always cz; "
+     "a capital makes only the first letter capital (SHHUKA is written ShhUKA)",
+     {"ё": "yo", "й": "j", "х": "x", "ц": "cz", "щ": "shh", "ъ": "``", "ы": "y'",
+      "ь": "`", "э": "e`", "ю": "yu", "я": "ya"}),
+]
+
+
+def overlay_map(lang, language, standard, not_applied, small, ascii_spelling):
+    name = "ascii-%s.map" % lang
+    lines = []
+    for letter, text in sorted(small.items()):
+        for ch, spelt in ((letter, text), (letter.upper(), capital(text) if text != "SS" else text)):
+            if len(ch) != 1 or ascii_spelling.get(ord(ch)) == spelt:
+                continue
+            lines.append(text_line(ord(ch), spelt) + "\n")
+    lines = sorted(set(lines), key=lambda line: int(line[2:].split()[0], 16))
+    def comment(text):
+        return textwrap.fill(text, width=76, initial_indent="# ", subsequent_indent="# ")
+    head = f"""# {name}: {language} in ASCII, on top of ascii.map
+#
+#   runemap -8 -w -f {name} in.txt > out.txt
+#
+{comment("Loads ascii.map from the map directory and then writes the letters "
+         "below as " + standard + " writes them. Everything else is ascii.map's.")}
+#
+{comment("A map writes one character at a time and has no rules for a "
+         "letter's neighbours, so: " + not_applied + ".")}
+#
+# Generated by {SCRIPT}; do not edit.
+
+I c:\\runes\\ascii.map
+
+"""
+    return (head + "".join(lines)).encode("ascii")
+
 
 def page_maps(stem, codec, title, thorough=False):
     pairs = single_byte_pairs(codec, thorough)
@@ -702,6 +1008,10 @@ def all_maps():
     for stem, codec, title in CODE_PAGES:
         maps.update(page_maps(stem, codec, title))
     maps["ascii.map"] = ascii_map()
+    ascii_spelling = ascii_table()[0]
+    for lang, language, standard, not_applied, small in OVERLAYS:
+        maps["ascii-%s.map" % lang] = overlay_map(lang, language, standard, not_applied, small,
+                                                  ascii_spelling)
     maps["html.map"] = html_map()
     maps["xml.map"] = xml_map()
     return maps

@@ -20,12 +20,19 @@ results back to it; nothing here reads the map files themselves.
     map_oracle.py html-check DIR      checks DIR/out and DIR/err for html.map
     map_oracle.py xml-input DIR       like ascii-input
     map_oracle.py xml-check DIR       checks DIR/out and DIR/err for xml.map
+    map_oracle.py markup-roundtrip DIR
+                                      parses DIR/html.out, DIR/xml.out and
+                                      DIR/xml-nl.out back as element text
+                                      and attribute values, against the
+                                      UTF-8 DIR/in.txt they were made of
     map_oracle.py translit-input DIR  like ascii-input
     map_oracle.py translit-check DIR CODEC...
                                       checks DIR/CODEC.out and .err, written
                                       with the page's -translit map, against
-                                      the codec and against DIR/ascii.out and
-                                      .err, written with ascii.map
+                                      the codec, against unicodedata (letters
+                                      the page can write with its own) and
+                                      against DIR/ascii.out and .err, written
+                                      with ascii.map
 
 A check prints at most 20 findings and exits 1 if it made any.
 """
@@ -34,6 +41,7 @@ import bisect
 import codecs as codecs_module
 import html
 import html.entities
+import html.parser
 import os
 import sys
 import unicodedata
@@ -128,6 +136,13 @@ def without_overlays(ch):
     return unicodedata.normalize("NFC", "".join(d for d in decomposed if not is_overlay(d)))
 
 
+# Blocks of mathematical and technical symbols, and the blocks in which no
+# character is left as a marker.
+MATH_BLOCKS = [(0x2200, 0x22FF), (0x2300, 0x23FF), (0x2400, 0x243F), (0x27C0, 0x27EF),
+               (0x2980, 0x29FF), (0x2A00, 0x2AFF)]
+SPELT_BLOCKS = MATH_BLOCKS + [(0x20A0, 0x20CF), (0x2100, 0x214F), (0x2150, 0x218F)]
+
+
 def ascii_check(directory):
     problems = []
     written = {}
@@ -158,6 +173,28 @@ def ascii_check(directory):
         if category.startswith("L") and base != ch and base.isascii() and \
                 not out.startswith(base.encode("ascii")):
             problems.append("U+%04X should begin with %r, is %r" % (cp, base, out))
+        # Nothing runs into its neighbours to make another number or word:
+        # a superscript keeps a ^, a subscript a _ (10^2 not 102, x_i not
+        # xi), a fraction stays whole in brackets (1(1/2), not 11/2 or
+        # 1+1/2), a mathematical symbol spelt as a word carries brackets
+        # ((for all)x, not "for allx").
+        tag = unicodedata.decomposition(ch).split(" ")[0]
+        if noted:
+            if any(first <= cp <= last for first, last in SPELT_BLOCKS):
+                problems.append("U+%04X %s: left as a marker" % (cp, unicodedata.name(ch)))
+            continue
+        text = out.decode("ascii", "replace")
+        if tag == "<super>" and cp not in (0xAA, 0xBA) and not text.startswith("^") and \
+                not (text.startswith("(") and text.endswith(")")):  # (TM)
+            problems.append("U+%04X: superscript written as %r" % (cp, text))
+        if tag == "<sub>" and not text.startswith("_"):
+            problems.append("U+%04X: subscript written as %r" % (cp, text))
+        if tag == "<fraction>" and not (text.startswith("(") and text.endswith(")")):
+            problems.append("U+%04X: fraction written as %r" % (cp, text))
+        if (category == "Sm" or (category.startswith("S") and
+                                 any(first <= cp <= last for first, last in MATH_BLOCKS))) and \
+                text and (text[0].isalnum() or text[-1].isalnum()):
+            problems.append("U+%04X: symbol written as %r runs into its neighbours" % (cp, text))
     # A negated character never reads as what it negates.
     for cp, out in written.items():
         base = without_overlays(chr(cp))
@@ -174,10 +211,42 @@ def html_names():
     return names
 
 
+def html_parsed(lines):
+    """Each line put into an element's text and an attribute value, all in
+    one document read by Python's HTML parser: per line, (text, value), or
+    None for a line the parser did not give back as one element."""
+    class Reader(html.parser.HTMLParser):
+        def __init__(self):
+            super().__init__(convert_charrefs=True)
+            self.found, self.text, self.value = {}, None, None
+
+        def handle_starttag(self, tag, attrs):
+            self.text, self.value = "", dict(attrs).get("a")
+
+        def handle_data(self, data):
+            if self.text is not None:
+                self.text += data
+
+        def handle_endtag(self, tag):
+            self.found[int(tag[1:])] = (self.text, self.value)
+            self.text = None
+
+    reader = Reader()
+    reader.feed("".join('<p%d a="%s">%s</p%d>' % (i, line, line, i) for i, line in enumerate(lines)))
+    reader.close()
+    return [reader.found.get(i) for i in range(len(lines))]
+
+
+def is_noncharacter(cp):
+    return 0xFDD0 <= cp <= 0xFDEF or cp & 0xFFFE == 0xFFFE
+
+
 def html_check(directory):
     names = html_names()
     problems = []
-    for cp, out, noted in results(directory):
+    rows = results(directory)
+    parsed = html_parsed([out.decode("latin-1") for _, out, _ in rows])
+    for (cp, out, noted), back in zip(rows, parsed):
         try:
             text = out.decode("ascii")
         except UnicodeDecodeError:
@@ -187,31 +256,31 @@ def html_check(directory):
             if text != "" or noted:
                 problems.append("U+FEFF written as %r, noted %s" % (text, noted))
             continue
+        # No reference gives these back: controls, C1 controls (HTML reads
+        # &#x80;..&#x9F; as Windows-1252) and noncharacters stay markers.
+        if (cp < 0x20 and cp not in (0x09, 0x0C, 0x0D)) or 0x7F <= cp <= 0x9F or is_noncharacter(cp):
+            if text != fallback(cp) or not noted:
+                problems.append("U+%04X: want %s with a note, got %r, noted %s" %
+                                (cp, fallback(cp), text, noted))
+            continue
         if cp == 0x27:
             if text != "&#39;" or noted:
                 problems.append("U+0027 written as %r, noted %s" % (text, noted))
-            continue
-        if cp in (0x22, 0x26, 0x3C, 0x3E):
-            want_named, want = True, None
-        elif cp < 0x80:
-            printable = 0x20 <= cp < 0x7F or cp in (0x09, 0x0C, 0x0D)
-            want_named, want = False, chr(cp) if printable else fallback(cp)
-            if text != want or noted != (not printable):
-                problems.append("ASCII U+%04X written as %r, noted %s" % (cp, text, noted))
-            continue
-        else:
-            want_named = cp in names
-            want = None if want_named else "&#x%X;" % cp
-        if want_named:
+        elif cp == 0x0D:
+            if text != "&#xD;" or noted:
+                problems.append("U+000D written as %r, noted %s" % (text, noted))
+        elif cp in (0x22, 0x26, 0x3C, 0x3E) or (cp >= 0x80 and cp in names):
             if text not in names.get(cp, ()) or noted:
                 problems.append("U+%04X: want its name, got %r, noted %s" % (cp, text, noted))
-        elif text != want or not noted:
-            problems.append("U+%04X: want %r with a note, got %r, noted %s" % (cp, want, text, noted))
-        # Numeric references to C1 controls and noncharacters read back as
-        # something else in HTML; all others must read back as the character.
-        if not (0x80 <= cp <= 0x9F) and html.unescape(text) != chr(cp) and \
-                not (0xFDD0 <= cp <= 0xFDEF or cp & 0xFFFE == 0xFFFE):
-            problems.append("U+%04X: %r reads back as %r" % (cp, text, html.unescape(text)))
+        elif cp < 0x80:
+            if text != chr(cp) or noted:
+                problems.append("ASCII U+%04X written as %r, noted %s" % (cp, text, noted))
+        elif text != "&#x%X;" % cp or not noted:
+            problems.append("U+%04X: want &#x%X; with a note, got %r, noted %s" % (cp, cp, text, noted))
+        # Everything not a marker reads back as the character, in the text
+        # and in the attribute value.
+        if back != (chr(cp), chr(cp)):
+            problems.append("U+%04X: %r reads back as %r" % (cp, text, back))
     return problems
 
 
@@ -240,9 +309,29 @@ def translit_check(directory, codecs):
     return problems
 
 
+def marks_and_letters(text):
+    """The letters of the compatibility decomposition, and its marks."""
+    decomposed = unicodedata.normalize("NFKD", text)
+    marks = sorted(d for d in decomposed if unicodedata.category(d).startswith("M"))
+    return without_marks(decomposed), marks
+
+
+def page_letters_held(ch, held):
+    """The letters of ch's decomposition when ch is a letter the page lacks
+    but whose decomposition's letters it holds, else None (superscript and
+    subscript forms aside: they keep their ^ and _)."""
+    if not unicodedata.category(ch).startswith("L") or \
+            unicodedata.decomposition(ch).split(" ")[0] in ("<super>", "<sub>"):
+        return None
+    letters, _ = marks_and_letters(ch)
+    return letters if letters != ch and all(ord(c) in held for c in letters) else None
+
+
 def translit_check_one(codec, directory, cps, spelt, spelt_notes):
-    """What the codec holds as its bytes, the rest as ascii.map writes it;
-    the notes are ascii.map's but for the characters the page holds."""
+    """What the codec holds as its bytes; a letter whose decomposition's
+    letters the page holds as the page's letters, with no marks that the
+    letter lacks; the rest as ascii.map writes it. The notes are ascii.map's
+    but for the characters written with the page's own."""
     problems = []
     held = held_by(codec, cps)
     with open(os.path.join(directory, codec + ".out"), "rb") as f:
@@ -251,15 +340,29 @@ def translit_check_one(codec, directory, cps, spelt, spelt_notes):
         notes = f.read().splitlines(keepends=True)
     if len(lines) != len(cps) + 1:
         return ["expected %d output lines, got %d" % (len(cps), len(lines) - 1)]
+    page_written = set()
     for (cp, ascii_out, _), out in zip(spelt, lines):
+        ch = chr(cp)
         if cp in held:
             if out != held[cp]:
                 problems.append("U+%04X: want the page's %r, got %r" % (cp, held[cp], out))
+        elif page_letters_held(ch, held) and (out != ascii_out or not page_letters_held(ch, held).isascii()):
+            # The page's letters, with no mark the letter lacks; ASCII ones
+            # may be ascii.map's spelling instead.
+            page_written.add(cp)
+            text = out.decode(codec, "replace")
+            letters, marks = marks_and_letters(ch)
+            got_letters, got_marks = marks_and_letters(text)
+            if got_letters != letters or text.isascii() or \
+                    any(got_marks.count(m) > marks.count(m) for m in got_marks):
+                problems.append("U+%04X %s: want the page's %r, got %r" %
+                                (cp, unicodedata.name(ch), letters, text))
         elif out != ascii_out:
             problems.append("U+%04X: want ascii.map's %r, got %r" % (cp, ascii_out, out))
         elif not out.isascii():
             problems.append("U+%04X: not in the page, written as non-ASCII %r" % (cp, out))
-    want_notes = [n for n in spelt_notes if cps[int(n.split(b":")[1]) - 1] not in held]
+    want_notes = [n for n in spelt_notes
+                  if cps[int(n.split(b":")[1]) - 1] not in held.keys() | page_written]
     if notes != want_notes:
         extra = sorted(set(notes) ^ set(want_notes))
         problems.append("notes differ from ascii.map's, e.g. %r" % extra[:3])
@@ -292,11 +395,35 @@ def xml_check(directory):
         except xml.etree.ElementTree.ParseError as e:
             problems.append("U+%04X: %r does not parse: %s" % (cp, out, e))
             continue
-        # XML reads a return as a newline, and either or a tab in an
-        # attribute as a space.
-        if root.text != ("\n" if cp == 0x0D else chr(cp)) or \
-                root.get("a") != (" " if cp in (0x09, 0x0D) else chr(cp)):
+        if root.text != chr(cp) or root.get("a") != chr(cp):
             problems.append("U+%04X: %r reads back as %r / %r" % (cp, out, root.text, root.get("a")))
+    return problems
+
+
+def markup_roundtrip(directory):
+    """DIR/in.txt (UTF-8, several lines) against DIR/html.out, DIR/xml.out
+    and DIR/xml-nl.out (xml.map with newline as &#xA;), each put into an
+    element's text and an attribute value and parsed back: the input, but
+    that XML reads a raw newline in an attribute value as a space."""
+    with open(os.path.join(directory, "in.txt"), encoding="utf-8", newline="") as f:
+        text = f.read()
+    problems = []
+    for name in ("html", "xml", "xml-nl"):
+        with open(os.path.join(directory, name + ".out"), encoding="ascii", newline="") as f:
+            out = f.read()
+        if name == "html":
+            got = html_parsed([out])[0]
+            want = (text, text)
+        else:
+            try:
+                root = xml.etree.ElementTree.fromstring('<r a="%s">%s</r>' % (out, out))
+            except xml.etree.ElementTree.ParseError as e:
+                problems.append("%s: does not parse: %s" % (name, e))
+                continue
+            got = (root.text, root.get("a"))
+            want = (text, text if name == "xml-nl" else text.replace("\n", " "))
+        if got != want:
+            problems.append("%s: %r reads back as %r, not %r" % (name, out, got, want))
     return problems
 
 
@@ -313,7 +440,9 @@ def main(argv):
     if command in ("ascii-input", "html-input", "xml-input", "translit-input"):
         write_input(argv[2])
         return 0
-    if command == "translit-check":
+    if command == "markup-roundtrip":
+        problems = markup_roundtrip(argv[2])
+    elif command == "translit-check":
         problems = translit_check(argv[2], argv[3:])
     else:
         problems = {"ascii-check": ascii_check, "html-check": html_check,

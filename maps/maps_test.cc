@@ -55,7 +55,9 @@ TEST(GeneratedMaps, AreWhatTheGeneratorMakesToday) {
                            "koi8-r", "koi8-u", "mac-roman"})
     for (const std::string& name : {page + std::string(".map"), page + std::string("-translit.map")})
       EXPECT_TRUE(generated.count(name)) << name << " is not generated";
-  for (const char* name : {"ascii.map", "html.map", "xml.map"})
+  for (const char* name : {"ascii.map", "html.map", "xml.map", "ascii-de.map", "ascii-da.map", "ascii-no.map",
+                           "ascii-sv.map", "ascii-fi.map", "ascii-uk.map", "ascii-be.map", "ascii-bg.map",
+                           "ascii-sr.map", "ascii-mk.map", "ascii-ru.map"})
     EXPECT_TRUE(generated.count(name)) << name << " is not generated";
 
   std::vector<std::string> other_unicode;
@@ -195,8 +197,10 @@ TEST(CodePageMaps, EachWritesWhatPythonsCodecWritesForTheWholeBmp) {
 
 TEST(CodePageMaps, EachTranslitMapWritesThePageAndElseWhatAsciiMapWrites) {
   // Every assigned BMP character, one a line: what the codec holds as its
-  // byte without a note; the rest exactly as ascii.map writes and notes it,
-  // which is never outside ASCII.
+  // byte without a note; a letter whose decomposition's letters the page
+  // holds (one of them not ASCII) as those letters of the page, never
+  // spelt in ASCII, without a note; the rest exactly as ascii.map writes
+  // and notes it, which is never outside ASCII.
   const std::vector<CodePage> pages = code_pages();
   ASSERT_GE(pages.size(), 21u);
   TempDir dir;
@@ -228,7 +232,7 @@ TEST(CodePageMaps, BytesFallbacksAndLayering) {
        "\xE2\x80\x9Cx\xE2\x80\x9D\xE2\x80\xA6", "\"x\"..."},
       {"-translit: the page's letters as bytes, the rest spelt", {"-8", "-w", "-f", "cp437-translit.map"},
        "\xC3\x98rsted \xC2\xBE \xC3\x9E\xC3\xB3r \xC3\xA9 \xC3\xBC \xC5\x8D \xE2\x82\xAC \xE2\x98\x83\n",
-       "Orsted +3/4 Th\xA2r \x82 \x81 o EUR [U+2603]\n", "(stdin):1: U+2603  9731\n"},
+       "Orsted (3/4) Th\xA2r \x82 \x81 o EUR [U+2603]\n", "(stdin):1: U+2603  9731\n"},
       {"-translit: a Cyrillic page keeps its letters and spells Latin ones", {"-8", "-f", "cp1251-translit.map"},
        "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 caf\xC3\xA9 \xCE\xB1",
        "\xCC\xEE\xF1\xEA\xE2\xE0 cafe a"},
@@ -237,6 +241,26 @@ TEST(CodePageMaps, BytesFallbacksAndLayering) {
        "ascii.map\nEnd " + built_map_dir() + "ascii.map\nEnd " + built_map_dir() + "koi8-r-translit.map\n", 0,
        {{"ascii.map", "0xE9 wrong\n"}}},
       {"Latin-1 holds the C1 controls too", {"-8", "-w", "-f", "iso8859-1.map"}, "x\xC2\x85", "x\x85"},
+  });
+}
+
+TEST(CodePageMaps, TranslitKeepsThePagesOwnLetters) {
+  // Letters the page lacks but can write with its own: no Latin letter in
+  // a Greek or Cyrillic word, no accent lost that the page has; no notes.
+  check_cases({
+      {"polytonic Greek as monotonic, ISO 8859-7", {"-8", "-w", "-f", "iso8859-7-translit.map"},
+       "\u1F10\u03BD \u1F00\u03C1\u03C7\u1FC7 \u1F26\u03BD \u1F41 \u03BB\u1F79\u03B3\u03BF\u03C2\n",
+       "\xE5\xED \xE1\xF1\xF7\xE7 \xE7\xED \xEF \xEB\xFC\xE3\xEF\xF2\n"},
+      {"and Windows-1253", {"-8", "-w", "-f", "cp1253-translit.map"}, "\u1F10\u03BD \u1F00\u03C1\u03C7\u1FC7",
+       "\xE5\xED \xE1\xF1\xF7\xE7"},
+      {"Macedonian gje and kje, Bulgarian i with grave in code page 866", {"-8", "-w", "-f", "cp866-translit.map"},
+       "\u0403 \u040C \u045D", "\x83 \x8A \xA8"},
+      {"Bulgarian i with grave in Windows-1251", {"-8", "-w", "-f", "cp1251-translit.map"}, "\u045D", "\xE8"},
+      {"ae and o slash with accents, u with two marks keeps one", {"-8", "-w", "-f", "mac-roman-translit.map"},
+       "\u01E2 \u01FE \u01D6", "\xAE \xAF \x9F"},
+      {"the dz digraphs keep their caron", {"-8", "-w", "-f", "cp1250-translit.map"}, "\u01C6 \u01C4", "d\x9E D\x8E"},
+      {"a mathematical alpha is the page's alpha; superscripts keep their ^", {"-8", "-w", "-f", "cp437-translit.map"},
+       "\U0001D6C2 x\u00B2 x\u00B3", "\xE0 x\xFD x^3"},
   });
 }
 
@@ -273,7 +297,7 @@ TEST(AsciiMap, ATextWithSomethingOfEverything) {
        "5\xE2\x80\xAF\xE2\x82\xAC \xC2\xA9 \xC2\xBD\n"
        "\xEF\xAC\x81ne \xE2\x91\xB4 \xC5\x81\xC3\xB3" "d\xC5\xBA e\xCC\x81 |\xE2\x80\x8B|\xC2\xAD|\xEF\xBB\xBF|\n"
        "\xE2\x84\xA2 \xC2\xB0" "C \xE2\x86\x92 \xC3\x9F \xC5\x93 \xEF\xBC\xA1\n",
-       "AEroskobing \"naive\" cafe -- 5 EUR (C) +1/2\n"
+       "AEroskobing \"naive\" cafe -- 5 EUR (C) (1/2)\n"
        "fine (1) Lodz e ||||\n"
        "(TM) degC -> ss oe A\n"},
       {"what it does not cover is noted, with its line", {"-8", "-w", "-f", "ascii.map"},
@@ -290,12 +314,30 @@ TEST(AsciiMap, SpellingsThatKeepTheMeaning) {
   check_cases({
       {"negations stay negations", ascii,
        "a \u226E b, x \u2209 A, \u2204 y, A \u2284 B, p \u21CF q, \u2262 \u2270 \u2260\n",
-       "a !< b, x not in A, there is no y, A not subset of B, p !=> q, !== !<= !=\n"},
-      {"an overlay mark is noted, never dropped; so is a negation without a spelling", ascii,
-       "=\u0338 \u2288\n", "=[U+0338] [U+2288]\n",
-       "(stdin):1: U+0338   824\n(stdin):1: U+2288  8840\n"},
-      {"fractions do not run into the digits before them", ascii,
-       "1\u00BD cups, 2\u00BE in, \u2153\n", "1+1/2 cups, 2+3/4 in, +1/3\n"},
+       "a !< b, x (not in) A, (there is no) y, A (not subset of) B, p !=> q, !== !<= !=\n"},
+      {"an overlay mark is noted, never dropped; negations without a sign of their own are spelt", ascii,
+       "=\u0338 \u2288 \u22AD\n", "=[U+0338] (neither subset of nor equal to) (not true)\n",
+       "(stdin):1: U+0338   824\n"},
+      {"fractions stay whole, with the sign outside", ascii,
+       "1\u00BD cups, 2\u00BE in, \u2153, \u2212\u00BD, \u22121\u00BD, \u215F" "x\n",
+       "1(1/2) cups, 2(3/4) in, (1/3), -(1/2), -1(1/2), (1/)x\n"},
+      {"superscripts and subscripts keep a separator, one a character", ascii,
+       "10\u00B2 10\u207B\u00B3 2\u207F x\u1D62 H\u2082O x\u00B2+y\u00B2 10\u00B9\u00B2 m\u00B3 1\u00AA 2\u00BA\n",
+       "10^2 10^-^3 2^n x_i H_2O x^2+y^2 10^1^2 m^3 1a 2o\n"},
+      {"symbols spelt as words carry brackets", ascii,
+       "\u2200x \u2203y \u2208A \u2209B \u207F\u221Ax \u2204z a\u2227b \u2211i \u221E \u2286C x\u2218y\n",
+       "(for all)x (there is)y (in)A (not in)B ^n(sqrt)x (there is no)z a(and)b (sum)i (infinity) "
+       "(subset of or equal to)C x(ring)y\n"},
+      {"the math and technical symbols, control pictures and currencies that were markers", ascii,
+       "\u2202 \u2207 \u222B \u220F \u221D \u2220 \u22A5 \u2234 \u2235 \u221B \u221C \u2287 "
+       "\u27E8a\u27E9 \u3008b\u3009 \u2400\u241B\u2421 \u0E3F \u20BE \u2A01 \u2300 2\u00D73\n",
+       "(partial) (nabla) (integral) (product) (proportional to) (angle) (perpendicular) (therefore) "
+       "(because) (cube root) (fourth root) (superset of or equal to) <a> <b> (NUL)(ESC)(DEL) THB GEL "
+       "(n-ary circled plus operator) (diameter) 2*3\n"},
+      {"archaic Greek letters by their sound", ascii, "\u03DC\u03DD \U0001D7CA\U0001D7CB \u03D8\u03E0\n",
+       "Ww Ww QSs\n"},
+      {"what must not be written any more", ascii,
+       "\u21D0 \u2264 \u21CD \u2270 \u2191 \u2193\n", "<== <= !<== !<= (up) (down)\n"},
       {"circled and squared digits and letters do not merge", ascii,
        "\u2460\u2461\u2462 \u24B6\u24B7 \u3251 \U0001F130\n", "(1)(2)(3) (A)(B) (21) [A]\n"},
       {"Greek, ELOT 743 letter by letter", ascii,
@@ -344,10 +386,45 @@ TEST(AsciiMap, LeavesNoMarkerInRussianText) {
   EXPECT_NE(r.out.find("Lorem ipsum"), std::string::npos) << r.out.substr(0, 200);
 }
 
-TEST(HtmlMap, EveryCharacterReadsBackThroughHtmlUnescape) {
+TEST(LanguageOverlays, EachWritesItsLanguagesRomanizationOverAsciiMap) {
+  // Each overlay changes its language's letters and nothing else: the euro
+  // sign, an accent and a letter of another script stay as ascii.map
+  // writes them. One character at a time: no rule looks at the neighbours.
+  const std::string rest = " \u20AC\u00E9\u0416\n", rest_out = " EURe";
+  const std::vector<std::pair<std::string, std::pair<std::string, std::string>>> cases = {
+      {"de", {"\u00C4rger \u00FCber Gr\u00F6\u00DFe, \u00C4RGER", "Aerger ueber Groesse, AeRGER"}},
+      {"da", {"\u00C6r\u00F8 S\u00F8 \u00C5rhus", "Aeroe Soe Aarhus"}},
+      {"no", {"Bod\u00F8 \u00C5lesund", "Bodoe Aalesund"}},
+      {"sv", {"\u00C5sa Malm\u00F6 V\u00E4st", "Aasa Malmoe Vaest"}},
+      {"fi", {"J\u00E4rvenp\u00E4\u00E4 \u00D6", "Jaervenpaeae Oe"}},
+      {"uk", {"\u041A\u0438\u0457\u0432, \u0425\u0430\u0440\u043A\u0456\u0432, \u042E\u0440\u0456\u0439, "
+              "\u0491\u0430\u043D\u043E\u043A, \u0429\u0430\u0441\u0442\u044F, \u0441\u0456\u043B\u044C\u0441\u044C\u043A\u0438\u0439",
+              "Kyiv, Kharkiv, Iurii, ganok, Shchastia, silskyi"}},
+      {"be", {"\u0413\u043E\u043C\u0435\u043B\u044C, \u040E\u043B\u0430\u0434\u0437\u0456\u043C\u0456\u0440, \u041C\u0451\u0440\u044B",
+              "Homel', Wladzimir, Myory"}},
+      {"bg", {"\u0429\u0430\u0441\u0442\u0438\u0435, \u0411\u044A\u043B\u0433\u0430\u0440\u0438\u044F, \u0445\u043B\u044F\u0431, \u0434\u0435\u043D\u044C\u043E\u0432\u0435",
+              "Shtastie, Balgariya, hlyab, denyove"}},
+      {"sr", {"\u0402\u043E\u0440\u0452\u0435 \u0427\u0435\u0448\u0459\u0430\u0440\u0435\u0432\u0438\u045B, \u040F\u0435\u0458, \u0110or\u0111e",
+              "Djordje Cesljarevic, Dzej, Djordje"}},
+      {"mk", {"\u041E\u0445\u0440\u0438\u0434, \u0403\u043E\u0440\u0453\u0438, \u040C\u0435\u0440\u043A\u0430, \u0426\u0430\u0440, \u0405\u0432\u0435\u0437\u0434\u0430",
+              "Ohrid, Gjorgji, Kjerka, Car, Dzvezda"}},
+      {"ru", {"\u0429\u0443\u043A\u0430, \u0426\u043E\u0439, \u042D\u0445\u043E, \u043E\u0431\u044A\u0451\u043C, \u043C\u044B\u043B\u043E",
+              "Shhuka, Czoj, E`xo, ob``yom, my'lo"}},
+  };
+  for (const auto& [lang, text] : cases) {
+    // Zhe is ascii.map's Zh but in Serbian, whose Latin z with caron is z in ASCII.
+    const std::string zhe = lang == "sr" ? "Z" : "Zh";
+    check_case({"ascii-" + lang + ".map", {"-8", "-w", "-f", "ascii-" + lang + ".map"}, text.first + rest,
+                text.second + rest_out + zhe + "\n"});
+  }
+}
+
+TEST(HtmlMap, EveryCharacterParsesBackInTextAndAttributes) {
   // The checker: only ASCII; a name wherever HTML has one, and no note; a
-  // numeric reference with a note otherwise; html.unescape gives back the
-  // character; ASCII as the built-in tables write it.
+  // numeric reference with a note otherwise; Python's HTML parser gives
+  // back the character in an element's text and in an attribute value; a
+  // marker with a note where no reference would (controls, U+0080..U+009F,
+  // noncharacters).
   check_against_oracle("html");
 }
 
@@ -368,10 +445,33 @@ TEST(MarkupMaps, Escapes) {
        "(stdin):2: U+2603  9731\n(stdin):2: U+0001F600     128512\n(stdin):2: U+001B    27\n"},
       {"XML: the five entities, numbers for the rest, no form feed", {"-8", "-w", "-f", "xml.map"}, in,
        "&lt;a title=&quot;Tom&apos;s&quot;&gt;Tom &amp; Jerry&lt;/a&gt;\n"
-       "&#xE9;&#x2014;&#x2603;&#x1F600;[U+001B][U+000C]\t\n",
+       "&#xE9;&#x2014;&#x2603;&#x1F600;[U+001B][U+000C]&#x9;\n",
        "(stdin):2: U+00E9   233\n(stdin):2: U+2014  8212\n(stdin):2: U+2603  9731\n"
        "(stdin):2: U+0001F600     128512\n(stdin):2: U+001B    27\n(stdin):2: U+000C    12\n"},
   });
+}
+
+TEST(MarkupMaps, ALineBreakingTextParsesBackExactly) {
+  // Tabs, returns, newlines, a return and newline, markup characters in
+  // several lines; html.map, xml.map and xml.map with newline as &#xA; (as
+  // its header says), each parsed back by Python as element text and as an
+  // attribute value.
+  TempDir dir;
+  dir.write("in.txt", "Tom\t& \"Jerry's\" <cat>\r\nline\rtwo\n\n caf\xC3\xA9 \xE2\x82\xAC\t\xF0\x9F\x98\x80 \n");
+  dir.write("nl.map", "I xml.map\nU+000A &#xA;\n");
+  for (const auto& [name, maps] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"html", {"-f", "html.map"}}, {"xml", {"-f", "xml.map"}}, {"xml-nl", {"-f", "nl.map"}}}) {
+    RunOptions options;
+    options.cwd = dir.path();
+    std::vector<std::string> args = {"-8", "-e"};
+    args.insert(args.end(), maps.begin(), maps.end());
+    args.push_back("in.txt");
+    RunResult r = run_program(RUNEMAP_BIN, args, options);
+    EXPECT_EQ(r.status, 3) << name << r.err;  // the euro sign's and the emoji's numbers
+    dir.write(name + ".out", r.out);
+  }
+  RunResult check = python({kMapsDir + "/map_oracle.py", "markup-roundtrip", dir.path()});
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
 
 }  // namespace

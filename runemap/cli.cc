@@ -70,7 +70,8 @@ bool is_stdin_name(const char* arg) { return std::strcmp(arg, "-") == 0; }
 // Returns the index of the first positional argument.
 int read_options(int argc, char** argv, Options& options, Tables& tables, Output& out) {
   FileMapOpener opener;
-  MapLoadSettings settings{&opener, installed_map_dir(), {}};
+  std::size_t files_loaded = 0;
+  MapLoadSettings settings{&opener, installed_map_dir(), {}, &files_loaded};
   auto write_text = [&out](const char* text) { out.put(text, std::strlen(text)); };
   int i = 1;
   for (; i < argc && argv[i][0] == '-' && !is_stdin_name(argv[i]); ++i) {
@@ -161,15 +162,17 @@ int runemap_run(int argc, char** argv, Output& out) {
   const OutputTables frozen(std::move(tables));
 
   check_inputs(argv + first, argc - first);
-  std::vector<const char*> inputs(argv + first, argv + argc);
-  if (inputs.empty()) inputs.push_back("-");
+  static const char* const STDIN_ONLY[] = {"-"};
+  const char* const* inputs = first < argc ? argv + first : STDIN_ONLY;
+  const int input_count = first < argc ? argc - first : 1;
 
   // Bytes pass untranslated in both directions: there is no text mode here.
   UnmappedTally tally;
   NoteSettings notes;
   notes.lines = options.warnings;
   notes.tally = options.counts() ? &tally : nullptr;
-  for (const char* name : inputs) {
+  for (int k = 0; k < input_count; ++k) {
+    const char* name = inputs[k];
     const char* shown;
     int input = open_input(name, &shown);
     // After the first input is opened: a missing file is reported first.

@@ -202,6 +202,8 @@ void read_map(Tables& tables, MapStream& stream, const std::string& file,
       case 'i': {
         ++r.pos;
         std::string name = r.next_word();
+        if (settings.files_loaded && *settings.files_loaded >= MAX_MAP_FILES)
+          fail_at_line(r.where(), "Too many map files: more than %zu loaded", MAX_MAP_FILES);
         load_map_file(tables, name.c_str(), include_dir.c_str(), depth + 1, settings);
         break;
       }
@@ -232,6 +234,9 @@ void load_map_file(Tables& tables, const char* path, const char* default_dir, in
                                          &error);
   }
   if (!stream) fail(FailureKind::MAP, "Opening file \"%s\": %s\n", file.c_str(), std::strerror(error));
+  if (settings.files_loaded && ++*settings.files_loaded > MAX_MAP_FILES)
+    fail(FailureKind::MAP, "File \"%s\": too many map files: more than %zu loaded", path,
+         MAX_MAP_FILES);
   std::string include_dir = directory_part(file);
   if (include_dir.empty()) include_dir = default_dir;
   read_map(tables, *stream, file, include_dir, depth, settings);

@@ -24,6 +24,10 @@
 #include "runemap/tables.h"
 
 constexpr int MAX_MAP_DEPTH = 10;
+// At most this many map files are loaded into one set of tables, includes
+// counted each time: eleven files that each include the next four times
+// would otherwise load 4^10 files.
+constexpr std::size_t MAX_MAP_FILES = 10000;
 // Lines are read in pieces of at most this many bytes.
 constexpr std::size_t MAX_MAP_LINE = 2047;
 
@@ -62,6 +66,9 @@ struct MapLoadSettings {
   std::string map_dir;
   // The -v trace: "Begin <file>\n" and "End <file>\n"; empty: none.
   std::function<void(const std::string& line)> trace;
+  // The map files loaded so far into these tables (see MAX_MAP_FILES);
+  // null: not counted.
+  std::size_t* files_loaded = nullptr;
 };
 
 // Loads a map file and everything it includes into `tables`, each

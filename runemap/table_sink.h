@@ -39,8 +39,11 @@ struct UnmappedTally {
   std::vector<Entry> entries;
   std::unordered_map<CodePoint, std::size_t> index;  // into entries
 
-  // A new input's name; the ones after it are counted as from it.
-  void begin_input(const char* name) { inputs.emplace_back(name); }
+  // A new input's name; the ones after it are counted as from it. A name
+  // the same as the last one's is kept once.
+  void begin_input(const char* name) {
+    if (inputs.empty() || inputs.back() != name) inputs.emplace_back(name);
+  }
   void add(CodePoint c, std::uint32_t line);
 };
 

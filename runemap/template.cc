@@ -251,12 +251,16 @@ bool parse_template(const char* text, Template* out) {
   return true;
 }
 
+namespace {
+
 // The most hexadecimal digits the number handed to a conversion can have.
 std::size_t max_hex_digits(const Conversion& c, FormatWidth width) {
   if (width == WIDTH_UCHAR || c.length == LengthModifier::HH) return 2;
   if (width == WIDTH_UNSIGNED || c.length == LengthModifier::H) return 4;
   return 8;
 }
+
+}  // namespace
 
 std::size_t format_small(const Template& t, FormatWidth width, CodePoint value, char* out) {
   if (t.image_length != 0 && max_hex_digits(t.conversion, width) <= t.conversion.field_width) {

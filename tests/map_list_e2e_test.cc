@@ -52,6 +52,26 @@ TEST(ListOfMaps, NamesEachMapWithTheFirstLineOfItsHeader) {
   }
 }
 
+TEST(ListOfMaps, SortsNamesAsAPersonReadsThem) {
+  // A name before its longer forms, numbers by value, capitals among the
+  // small letters; names that differ only in case or leading zeros keep
+  // their byte order.
+  TempDir dir;
+  std::vector<std::pair<std::string, std::string>> maps;
+  for (const char* name : {"iso8859-13.map", "cp437-translit.map", "Zeta.map", "cp1252.map", "ascii-de.map",
+                           "iso8859-2.map", "cp437.map", "alpha.map", "ascii.map", "cp437x.map", "v010.map",
+                           "v9.map", "v10.map", "Alpha.map"})
+    maps.push_back({name, ""});
+  std::string runemap = install_copy(dir, maps);
+  RunResult r = run_program(runemap, {"-l"});
+  EXPECT_EQ(r.out,
+            "Alpha.map\nalpha.map\nascii.map\nascii-de.map\ncp437.map\ncp437-translit.map\ncp437x.map\n"
+            "cp1252.map\niso8859-2.map\niso8859-13.map\nv9.map\nv010.map\nv10.map\nZeta.map\n"
+            "Map directory: " + fs::canonical(dir.path()).string() + "/share/runemap/\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
 TEST(ListOfMaps, OptionsBeforeItHaveActed) {
   TempDir dir;
   std::string runemap = install_copy(dir, {{"a.map", "# a.map: a\n"}});

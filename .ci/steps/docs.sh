@@ -13,5 +13,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 fi
 
-sh man/lint.sh man/runemap.1 man/runeform.1
+sh man/lint.sh man/runemap.1 man/runeform.1 man/runemap.3
 echo "manual pages: no findings"
