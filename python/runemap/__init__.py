@@ -37,6 +37,7 @@ import ctypes
 import io
 import itertools
 import os
+import platform
 import threading
 import weakref
 
@@ -182,63 +183,55 @@ def _as_bytes(data):
     return bytes(data)
 
 
-# Short inputs go through a converter kept per thread (feed, finish, next
-# input), called without argtypes with every argument already of its C type:
-# runemap_convert sets up its output buffers on every call, which costs far
-# more than such an input's conversion.
+# Short inputs go through a converter kept per thread with
+# runemap_convert_one (nothing allocated per call). ctypes' own conversions
+# cost more than such an input's conversion, so the hot path calls without
+# argtypes, every argument already of its C type, and makes the bytes with
+# PyBytes_FromStringAndSize from the ctypes objects themselves (about half
+# the time of argtypes and string_at). A length passed as a Python int goes
+# as a C int, which the calling conventions below widen to the 64-bit
+# register; elsewhere it is made a size_t first.
 _SHORT = 1 << 16
-_feed_fast = _c["runemap_feed"]
-_finish_fast = _c["runemap_finish"]
-_next_fast = _c["runemap_next_input"]
-for _fn in (_feed_fast, _finish_fast, _next_fast):
-    _fn.restype = ctypes.c_int
+_NO_WRITE = _lib.WRITE_FN()  # NULL: the converter is used with runemap_convert_one only
+_convert_one = _c["runemap_convert_one"]
+_convert_one.restype = ctypes.c_int
+_bytes_from = ctypes.PyDLL(None)["PyBytes_FromStringAndSize"]
+_bytes_from.restype = ctypes.py_object
+if ctypes.sizeof(ctypes.c_size_t) == ctypes.sizeof(ctypes.c_int) or \
+        platform.machine().lower() in ("x86_64", "amd64", "aarch64", "arm64"):
+    def _length(n):
+        return n
+else:
+    _length = ctypes.c_size_t
 _string_at = ctypes.string_at
 
 
 def _free_tables(tables, kept):
-    for handle, _ in kept:
+    for handle in kept:
         _c.runemap_converter_free(handle)
     _c.runemap_tables_free(tables)
 
 
-class _Kept:
-    """A converter of the library kept for one thread's short inputs."""
+def _kept_converter(converter):
+    """A function converting one short input through a converter of the
+    library kept for the calling thread."""
+    raw = _c.runemap_converter_new(converter._tables, converter._enc, _NO_WRITE, None)
+    if not raw:
+        raise MemoryError("out of memory")
+    converter._kept.append(raw)
+    handle = ctypes.c_void_p(raw)
+    out, size = ctypes.c_void_p(), ctypes.c_size_t()
+    out_ref, size_ref = ctypes.byref(out), ctypes.byref(size)
+    local = converter._local
 
-    def __init__(self, converter):
-        chunks = self.chunks = []
-        append = chunks.append
+    def convert(data):
+        status = _convert_one(handle, data, _length(len(data)), out_ref, size_ref)
+        if status:
+            del local.convert_one  # a failed converter is not used again
+            _raise(status, _c.runemap_converter_error(handle))
+        return _bytes_from(out, size)
 
-        def write(_context, data, length):
-            try:
-                append(_string_at(data, length))
-                return 0
-            except BaseException:  # noqa: B902 - no exception may cross into C
-                return 1
-
-        write = _lib.WRITE_FN(write)
-        handle = _c.runemap_converter_new(converter._tables, converter._enc, write, None)
-        if not handle:
-            raise MemoryError("out of memory")
-        converter._kept.append((handle, write))
-        self.handle = ctypes.c_void_p(handle)
-        self.broken = False
-
-    def convert(self, data):
-        handle, chunks = self.handle, self.chunks
-        st = (_feed_fast(handle, data, ctypes.c_size_t(len(data))) or _finish_fast(handle)
-              or _next_fast(handle, None))
-        if st:
-            self.broken = True  # a failed converter is not used again
-            chunks.clear()
-            if st == _lib.ERROR_WRITE:
-                st = _lib.ERROR_MEMORY
-            _raise(st, _c.runemap_converter_error(handle))
-        if len(chunks) == 1:
-            out = chunks[0]
-        else:
-            out = b"".join(chunks)
-        chunks.clear()
-        return out
+    return convert
 
 
 _SIZE_CODE = next(code for code in "NLQI"
@@ -314,10 +307,11 @@ class Converter:
         elif type(data) is not bytes:
             data = _as_bytes(data)
         if len(data) < _SHORT:
-            kept = getattr(self._local, "kept", None)
-            if kept is None or kept.broken:
-                kept = self._local.kept = _Kept(self)
-            return kept.convert(data)
+            try:
+                convert_one = self._local.convert_one
+            except AttributeError:
+                convert_one = self._local.convert_one = _kept_converter(self)
+            return convert_one(data)
         out, size = ctypes.c_void_p(), ctypes.c_size_t()
         st = _c.runemap_convert(self._tables, self._enc, data, len(data), ctypes.byref(out),
                                 ctypes.byref(size))

@@ -117,6 +117,7 @@ def _declare(lib):
         "runemap_feed": (i, [P, s, size]),
         "runemap_finish": (i, [P]),
         "runemap_next_input": (i, [P, s]),
+        "runemap_convert_one": (i, [P, s, size, charpp, sizep]),
         "runemap_count_size": (size, [P]),
         "runemap_count_get": (i, [P, size, ctypes.POINTER(Count)]),
         "runemap_summary": (i, [P, charpp, sizep]),
