@@ -164,12 +164,16 @@ int runemap_convert_one(runemap_converter *converter, const char *input, size_t 
                         const char **output, size_t *output_length);
 
 /* The counts (with counting on): the distinct characters without a mapping
- * in order of first appearance. */
+ * and the distinct stray bytes of mixed input, in order of first
+ * appearance; at most 100,000 (past them, occurrences are only summed up in
+ * the summary's last line). `input` stays valid until the next call on the
+ * converter. */
 typedef struct runemap_count {
   unsigned long code_point;
   unsigned long count;
   const char *input; /* where it first appeared */
   unsigned long line;
+  int stray_byte;    /* -1, or the byte of mixed input read as code_point */
 } runemap_count;
 size_t runemap_count_size(const runemap_converter *converter);
 int runemap_count_get(const runemap_converter *converter, size_t index, runemap_count *out);

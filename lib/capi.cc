@@ -423,7 +423,7 @@ RUNEMAP_EXPORT int runemap_count_get(const runemap_converter* converter, size_t 
                                      runemap_count* out) {
   if (!converter || !out || index >= converter->tally.entries.size()) return RUNEMAP_ERROR_MISUSE;
   const UnmappedTally::Entry& e = converter->tally.entries[index];
-  *out = {e.code_point, e.count, converter->tally.inputs[e.input].c_str(), e.line};
+  *out = {e.code_point, e.count, converter->tally.inputs[e.input].c_str(), e.line, e.stray_byte};
   return RUNEMAP_OK;
 }
 

@@ -5,6 +5,7 @@
 #include "common/diag.h"
 #include "common/number.h"
 #include "common/output.h"
+#include "common/utf8.h"
 
 namespace {
 
@@ -67,23 +68,10 @@ void write_utf7_line(Output& out, const CodePoint* values, std::size_t count) {
 void write_utf8_line(Output& out, const CodePoint* values, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     CodePoint v = values[i];
-    if (v < 0x80) {
-      out.byte(static_cast<unsigned char>(v));
-      continue;
-    }
     if (v >= 0x80000000)
       fatal("Too large for UTF-8: 0x%lX", static_cast<unsigned long>(v));
-    // Each continuation byte holds 6 bits; the lead byte holds what is left
-    // after a marker of (continuations + 1) one-bits and a zero bit.
-    int continuations = v < 0x800      ? 1
-                        : v < 0x10000  ? 2
-                        : v < 0x200000 ? 3
-                        : v < 0x4000000 ? 4
-                                        : 5;
-    unsigned lead_marker = (0xFF00u >> (continuations + 1)) & 0xFF;
-    out.byte(static_cast<unsigned char>(lead_marker | (v >> (6 * continuations))));
-    for (int shift = 6 * (continuations - 1); shift >= 0; shift -= 6)
-      out.byte(static_cast<unsigned char>(0x80 | ((v >> shift) & 0x3F)));
+    char form[UTF8_MAX];
+    out.put(form, encode_utf8(v, form));
   }
   out.byte('\n');
 }

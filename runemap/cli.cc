@@ -30,8 +30,6 @@ struct Options {
   bool exit_status = false;  // -e: status 3 when there was such a character
   bool answered = false;  // --help, --version or -l answered: the run ends
 
-  // Whether the characters without a mapping are counted.
-  bool counts() const { return summary || exit_status; }
 };
 
 // The usage text, with the program's name.
@@ -168,9 +166,11 @@ int runemap_run(int argc, char** argv, Output& out) {
 
   // Bytes pass untranslated in both directions: there is no text mode here.
   UnmappedTally tally;
+  bool noticed = false;
   NoteSettings notes;
   notes.lines = options.warnings;
-  notes.tally = options.counts() ? &tally : nullptr;
+  notes.tally = options.summary ? &tally : nullptr;
+  notes.noticed = options.exit_status ? &noticed : nullptr;
   for (int k = 0; k < input_count; ++k) {
     const char* name = inputs[k];
     const char* shown;
@@ -186,5 +186,5 @@ int runemap_run(int argc, char** argv, Output& out) {
     out.note(summary.data(), summary.size());
     out.notes_flush();
   }
-  return options.exit_status && !tally.entries.empty() ? 3 : 0;
+  return noticed ? 3 : 0;
 }

@@ -138,6 +138,7 @@ constexpr ActionWord ACTION_WORDS[] = {
     {"#SKIP#", true, ACTION_SKIP, WIDTH_UCHAR},
     {"#ECHO#", true, ACTION_ECHO, WIDTH_UCHAR},
     {"#SPACE#", true, ACTION_SPACE, WIDTH_UCHAR},
+    {"#UTF8#", true, ACTION_UTF8, WIDTH_UCHAR},
     {"uchar", false, ACTION_FORMAT, WIDTH_UCHAR},
     {"unsigned", false, ACTION_FORMAT, WIDTH_UNSIGNED},
     {"ulong", false, ACTION_FORMAT, WIDTH_ULONG},

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <map>
 
+#include "common/utf8.h"
+
 
 namespace {
 
@@ -126,6 +128,8 @@ OutputTables::Resolved OutputTables::resolve(CodePoint c) const {
     r.kind = Resolved::FORMAT;
     r.format = rule.format.get();
     r.width = rule.width;
+  } else if (rule.action == ACTION_UTF8) {
+    r.kind = Resolved::UTF8;
   }
   return r;
 }
@@ -134,15 +138,17 @@ OutputEntry OutputTables::make_entry(CodePoint c) const {
   const Resolved r = resolve(c);
   OutputEntry e{};
   const std::uint8_t note = r.note ? ENTRY_NOTE : 0;
+  // Short texts inline; a longer one is the address of the text the tables
+  // keep, or the template, applied each time the character is written.
   auto set_text = [&](const char* text, std::size_t length) {
-    if (length <= ENTRY_INLINE_MAX) {
-      std::memcpy(e.text, text, length);
-      e.info = static_cast<std::uint8_t>(length | note);
-      return;
-    }
-    LongOutput out;
-    out.text.assign(text, length);
-    add_long(e, std::move(out), note);
+    std::memcpy(e.text, text, length);
+    e.info = static_cast<std::uint8_t>(length | note);
+  };
+  auto set_long = [&](const void* address, LongKind kind) {
+    std::memcpy(e.text, &address, sizeof address);
+    e.text[LONG_KIND_AT] = static_cast<char>(kind);
+    e.text[LONG_WIDTH_AT] = static_cast<char>(r.width);
+    e.info = ENTRY_LONG | note;
   };
   switch (r.kind) {
     case Resolved::ECHO: {
@@ -150,42 +156,54 @@ OutputEntry OutputTables::make_entry(CodePoint c) const {
       set_text(&byte, 1);
       break;
     }
-    case Resolved::TEXT: set_text(r.text->data(), r.text->size()); break;
-    case Resolved::NOTHING: set_text("", 0); break;
-    case Resolved::FORMAT:
-      // A byte value's template is here only when its text is too long to
-      // keep (see ByteSlot): then it is applied each time, up to a NUL.
-      if (r.format->small) {
-        char made[SMALL_RESERVE];
-        set_text(made, format_small(*r.format, r.width, c, made));
-      } else if (format_length(*r.format, r.width, c) <= MAX_KEPT_TEXT) {
-        std::string made = format_to_string(*r.format, r.width, c);
-        set_text(made.data(), made.size());
-      } else {
-        LongOutput out;
-        out.format = r.format;
-        out.width = r.width;
-        out.up_to_nul = r.up_to_nul;
-        add_long(e, std::move(out), note);
-      }
+    case Resolved::TEXT:
+      if (r.text->size() <= ENTRY_INLINE_MAX) set_text(r.text->data(), r.text->size());
+      else set_long(r.text, LONG_TEXT);
       break;
+    case Resolved::NOTHING: set_text("", 0); break;
+    case Resolved::UTF8: {
+      char form[UTF8_MAX];
+      set_text(form, encode_utf8(c, form));
+      break;
+    }
+    case Resolved::FORMAT: {
+      // A byte value's text ends at the first NUL the template makes.
+      const LongKind kind = r.up_to_nul ? LONG_FORMAT_UP_TO_NUL : LONG_FORMAT;
+      if (!r.format->small && format_length(*r.format, r.width, c) > ENTRY_INLINE_MAX) {
+        set_long(r.format, kind);
+        break;
+      }
+      char small[SMALL_RESERVE];
+      std::string large;
+      const char* made = small;
+      std::size_t length;
+      if (r.format->small) {
+        length = format_small(*r.format, r.width, c, small);
+      } else {
+        large = format_to_string(*r.format, r.width, c);
+        made = large.data();
+        length = large.size();
+      }
+      if (r.up_to_nul)
+        if (const void* nul = std::memchr(made, '\0', length))
+          length = static_cast<std::size_t>(static_cast<const char*>(nul) - made);
+      if (length <= ENTRY_INLINE_MAX) set_text(made, length);
+      else set_long(r.format, kind);
+      break;
+    }
   }
   return e;
 }
 
-// Called with making_ held.
-void OutputTables::add_long(OutputEntry& e, LongOutput out, std::uint8_t note) const {
-  long_outputs_.push_back(std::make_unique<LongOutput>(std::move(out)));
-  const LongOutput* address = long_outputs_.back().get();
-  static_assert(sizeof address <= sizeof e.text);
-  std::memcpy(e.text, &address, sizeof address);
-  e.info = ENTRY_LONG | note;
-}
-
 const OutputEntry* OutputTables::make_page(std::size_t index) const {
+  if (pages_full_.load(std::memory_order_relaxed)) return MISSING_PAGE.entries;
   std::lock_guard<std::mutex> lock(making_);
   const OutputEntry* made = pages_[index].load(std::memory_order_acquire);
   if (made != MISSING_PAGE.entries) return made;  // another converter made it
+  if (owned_pages_.size() >= MAX_MADE_PAGES) {
+    pages_full_.store(true, std::memory_order_relaxed);
+    return MISSING_PAGE.entries;
+  }
   auto entries = std::make_unique<OutputEntry[]>(PAGE_SIZE);
   for (std::size_t k = 0; k < PAGE_SIZE; ++k)
     entries[k] = make_entry(static_cast<CodePoint>(index * PAGE_SIZE + k));

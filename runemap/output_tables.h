@@ -8,11 +8,16 @@
 //                          first (a converter that notes nothing masks
 //                          the flag off)
 //   entry.info & ENTRY_LONG    the text is elsewhere: entry.text holds the
-//                          address of a LongOutput (a text over 15 bytes,
-//                          or a template applied each time)
+//                          address of a text the tables keep (over 15
+//                          bytes) or of a template applied each time
+//                          (whose result is over 15 bytes), and its kind
 //
 // Pages cover code points below PAGED_LIMIT; the rare larger values (5- and
-// 6-byte UTF-8 forms) are resolved each time they are written. Range rules
+// 6-byte UTF-8 forms) are resolved each time they are written. At most
+// MAX_MADE_PAGES pages are made (4 MB); past them a character of a page not
+// made is resolved each time it is written, as the larger values are, so
+// memory stays bounded whatever the input and time stays linear. Nothing
+// is kept per code point beyond the 16-byte entry. Range rules
 // are frozen into disjoint intervals (the newest rule wins where rules
 // overlap), so that a page is made in the same time however many rules
 // there are.
@@ -31,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "common/utf8.h"
 #include "runemap/plain_run.h"
 #include "runemap/tables.h"
 
@@ -57,12 +63,18 @@ inline constexpr struct MissingPage {
   }
 } MISSING_PAGE{};
 
-struct LongOutput {
-  std::string text;
-  const Template* format = nullptr;  // applied each time instead of `text`
-  FormatWidth width = WIDTH_UCHAR;
-  bool up_to_nul = false;            // byte values: the text ends at a NUL
+constexpr std::size_t MAX_MADE_PAGES = 1024;
+
+// What an entry with ENTRY_LONG holds: an address in text[0..8), its kind
+// in text[LONG_KIND_AT] and a template's width in text[LONG_WIDTH_AT].
+enum LongKind : char {
+  LONG_TEXT = 0,              // a std::string the tables keep
+  LONG_FORMAT = 1,            // a Template
+  LONG_FORMAT_UP_TO_NUL = 2,  // a Template whose text ends at a NUL (byte values)
 };
+constexpr std::size_t LONG_KIND_AT = sizeof(void*);
+constexpr std::size_t LONG_WIDTH_AT = LONG_KIND_AT + 1;
+static_assert(LONG_WIDTH_AT < ENTRY_INLINE_MAX);
 
 using PageSlot = std::atomic<const OutputEntry*>;
 
@@ -87,8 +99,9 @@ class OutputTables {
   // own. The one road of every character that a cursor does not take.
   template <class Out>
   bool write(CodePoint c, Out& out) const {
-    if (c >= PAGED_LIMIT) return write_unpaged(c, out);
-    const OutputEntry& e = page(c)[c % PAGE_SIZE];
+    const OutputEntry* p = c < PAGED_LIMIT ? page(c) : MISSING_PAGE.entries;
+    if (p == MISSING_PAGE.entries) return write_unpaged(c, out);
+    const OutputEntry& e = p[c % PAGE_SIZE];
     write_entry(e, c, out);
     return (e.info & ENTRY_NOTE) != 0;
   }
@@ -100,22 +113,36 @@ class OutputTables {
       out.put(e.text, e.info & ENTRY_INLINE_MAX);
       return;
     }
-    const LongOutput* o;
-    std::memcpy(&o, e.text, sizeof o);
-    if (!o->format)
-      out.put(o->text.data(), o->text.size());
-    else if (o->up_to_nul)
-      format_text_to(out, *o->format, o->width, c);
-    else
-      format_to(out, *o->format, o->width, c);
+    const void* address;
+    std::memcpy(&address, e.text, sizeof address);
+    const auto width = static_cast<FormatWidth>(e.text[LONG_WIDTH_AT]);
+    switch (e.text[LONG_KIND_AT]) {
+      case LONG_TEXT: {
+        const auto* text = static_cast<const std::string*>(address);
+        out.put(text->data(), text->size());
+        break;
+      }
+      case LONG_FORMAT: format_to(out, *static_cast<const Template*>(address), width, c); break;
+      default: format_text_to(out, *static_cast<const Template*>(address), width, c); break;
+    }
   }
+  // Also for a character of a page that is not made (see MAX_MADE_PAGES).
   template <class Out>
   bool write_unpaged(CodePoint c, Out& out) const {
     const Resolved r = resolve(c);
     switch (r.kind) {
+      case Resolved::ECHO: out.byte(static_cast<unsigned char>(c)); break;
       case Resolved::TEXT: out.put(r.text->data(), r.text->size()); break;
-      case Resolved::FORMAT: format_to(out, *r.format, r.width, c); break;
-      default: break;  // values this large are never echoed
+      case Resolved::FORMAT:
+        if (r.up_to_nul) format_text_to(out, *r.format, r.width, c);
+        else format_to(out, *r.format, r.width, c);
+        break;
+      case Resolved::UTF8: {
+        char form[UTF8_MAX];
+        out.put(form, encode_utf8(c, form));
+        break;
+      }
+      case Resolved::NOTHING: break;
     }
     return r.note;
   }
@@ -139,7 +166,7 @@ class OutputTables {
   // What a code point writes, before it is made into an entry: the byte
   // itself, a kept text, a space, nothing, or a template.
   struct Resolved {
-    enum Kind { ECHO, TEXT, FORMAT, NOTHING } kind = NOTHING;
+    enum Kind { ECHO, TEXT, FORMAT, UTF8, NOTHING } kind = NOTHING;
     const std::string* text = nullptr;   // TEXT
     const Template* format = nullptr;    // FORMAT
     FormatWidth width = WIDTH_UCHAR;
@@ -148,7 +175,6 @@ class OutputTables {
   };
   Resolved resolve(CodePoint c) const;
   const OutputEntry* make_page(std::size_t index) const;
-  void add_long(OutputEntry& e, LongOutput out, std::uint8_t note) const;
 
   Tables tables_;  // its symbols sorted, only the newest of each code point
   std::vector<Interval> intervals_;              // sorted, disjoint
@@ -162,7 +188,7 @@ class OutputTables {
   // Made on first use, by any converter: under the lock, published by a
   // release store into pages_.
   mutable std::mutex making_;
-  mutable std::vector<std::unique_ptr<LongOutput>> long_outputs_;
   mutable std::vector<std::unique_ptr<OutputEntry[]>> owned_pages_;
+  mutable std::atomic<bool> pages_full_{false};  // MAX_MADE_PAGES made
   std::unique_ptr<PageSlot[]> pages_;
 };

@@ -1,6 +1,7 @@
 #include "runemap/table_sink.h"
 
 #include "common/digits.h"
+#include "common/utf8.h"
 
 TableSink::TableSink(const OutputTables& tables, Output& out, const char* input_name,
                      NoteSettings notes)
@@ -93,15 +94,14 @@ void TableSink::note(CodePoint c) {
     }
   }
   if (notes_.tally) notes_.tally->add(c, line);
+  if (notes_.noticed) *notes_.noticed = true;
 }
 
 // "<name>:<line>: byte 0xXX not UTF-8, read as U+%04X\n".
-void TableSink::stray_note(unsigned char b, CodePoint c) {
-  if (notes_.call.call) notes_.call.call(notes_.call.context, input_name_.c_str(), line, c, b);
-  if (!notes_.lines) return;
-  char tail[80];
-  char* end = tail + sizeof tail;
-  *--end = '\n';
+namespace {
+
+// "<line>: byte 0xXX not UTF-8, read as U+%04X", ending before `end`.
+char* stray_before(char* end, std::uint32_t line, unsigned char b, CodePoint c) {
   char* p = hex_before(end, c, 4);
   constexpr char read_as[] = " not UTF-8, read as U+";
   p -= sizeof read_as - 1;
@@ -109,17 +109,34 @@ void TableSink::stray_note(unsigned char b, CodePoint c) {
   p = hex_before(p, b, 2);
   p -= 8;
   std::memcpy(p, " byte 0x", 8);
-  p = line_before(p, line);
+  return line_before(p, line);
+}
+
+}  // namespace
+
+void TableSink::stray_note(unsigned char b, CodePoint c) {
+  if (notes_.call.call) notes_.call.call(notes_.call.context, input_name_.c_str(), line, c, b);
+  if (notes_.tally) notes_.tally->add_stray(b, c, line);
+  if (notes_.noticed) *notes_.noticed = true;
+  if (!notes_.lines) return;
+  char tail[80];
+  char* end = tail + sizeof tail;
+  *--end = '\n';
+  char* p = stray_before(end, line, b, c);
   out_.note(note_prefix_.data(), note_prefix_.size());
   out_.note(p, static_cast<std::size_t>(end + 1 - p));
 }
 
-void UnmappedTally::add(CodePoint c, std::uint32_t line) {
-  auto [at, first] = index.try_emplace(c, entries.size());
-  if (first)
-    entries.push_back({c, static_cast<std::uint32_t>(inputs.size() - 1), line, 1});
-  else
+void UnmappedTally::add_key(std::uint32_t key, CodePoint c, int stray_byte, std::uint32_t line) {
+  auto at = index.find(key);
+  if (at != index.end()) {
     ++entries[at->second].count;
+  } else if (entries.size() < MAX_LISTED) {
+    index.emplace(key, entries.size());
+    entries.push_back({c, static_cast<std::uint32_t>(inputs.size() - 1), line, stray_byte, 1});
+  } else {
+    ++unlisted;
+  }
 }
 
 namespace {
@@ -128,20 +145,6 @@ namespace {
 // surrogate, not above 10FFFF.
 bool shown(CodePoint c) {
   return !(c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF);
-}
-
-// The UTF-8 form of a value up to 10FFFF, ending before `end`.
-char* utf8_before(char* end, CodePoint c) {
-  char* p = end;
-  if (c < 0x80) {
-    *--p = static_cast<char>(c);
-    return p;
-  }
-  const int continuations = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
-  for (int k = 0; k < continuations; ++k, c >>= 6) *--p = static_cast<char>(0x80 | (c & 0x3F));
-  constexpr unsigned char LEAD_MARK[4] = {0, 0xC0, 0xE0, 0xF0};
-  *--p = static_cast<char>(LEAD_MARK[continuations] | c);
-  return p;
 }
 
 }  // namespace
@@ -153,8 +156,20 @@ std::string unmapped_summary(const UnmappedTally& tally) {
     char* end = tail + sizeof tail;
     *--end = '\n';
     char* p = end;
+    if (e.stray_byte >= 0) {
+      p = decimal_before(p, e.count, 1);
+      *--p = '\t';
+      p = stray_before(p, e.line, static_cast<unsigned char>(e.stray_byte), e.code_point);
+      *--p = ':';
+      text += tally.inputs[e.input];
+      text.append(p, static_cast<std::size_t>(end + 1 - p));
+      continue;
+    }
     if (shown(e.code_point)) {
-      p = utf8_before(p, e.code_point);
+      char form[UTF8_MAX];
+      std::size_t n = encode_utf8(e.code_point, form);
+      p -= n;
+      std::memcpy(p, form, n);
       *--p = '\t';
     }
     p = decimal_before(p, e.count, 1);
@@ -165,5 +180,9 @@ std::string unmapped_summary(const UnmappedTally& tally) {
     text += tally.inputs[e.input];
     text.append(p, static_cast<std::size_t>(end + 1 - p));
   }
+  if (tally.unlisted > 0)
+    text += "(" + std::to_string(tally.unlisted) +
+            " more occurrences of characters not listed: the summary lists at most " +
+            std::to_string(UnmappedTally::MAX_LISTED) + ")\n";
   return text;
 }

@@ -25,32 +25,47 @@
 #include "runemap/output_tables.h"
 #include "runemap/plain_run.h"
 
-// The characters without a mapping of their own, over all inputs of a run:
-// each distinct code point once, in order of first appearance, with where
-// it first appeared and how often it came. Each input's name is kept once.
+// The characters without a mapping of their own, over all inputs of a run,
+// and the bytes of mixed input read as Windows-1252: each distinct one
+// once, in order of first appearance, with where it first appeared and how
+// often it came. Each input's name is kept once. At most MAX_LISTED are
+// listed; the occurrences of the others are only counted, so that memory
+// does not grow with the input.
 struct UnmappedTally {
+  static constexpr std::size_t MAX_LISTED = 100000;
   struct Entry {
     CodePoint code_point;
     std::uint32_t input;  // into inputs
     std::uint32_t line;
+    int stray_byte;       // -1, or the byte that was read as code_point
     unsigned long count;
   };
   std::vector<std::string> inputs;
   std::vector<Entry> entries;
-  std::unordered_map<CodePoint, std::size_t> index;  // into entries
+  std::unordered_map<CodePoint, std::size_t> index;  // into entries; strays above 0x7FFFFFFF
+  unsigned long unlisted = 0;  // occurrences of those past MAX_LISTED
 
   // A new input's name; the ones after it are counted as from it. A name
   // the same as the last one's is kept once.
   void begin_input(const char* name) {
     if (inputs.empty() || inputs.back() != name) inputs.emplace_back(name);
   }
-  void add(CodePoint c, std::uint32_t line);
+  void add(CodePoint c, std::uint32_t line) { add_key(c, c, -1, line); }
+  void add_stray(unsigned char b, CodePoint c, std::uint32_t line) {
+    add_key(0x80000000u | b, c, b, line);
+  }
+  bool empty() const { return entries.empty() && unlisted == 0; }
+
+ private:
+  void add_key(std::uint32_t key, CodePoint c, int stray_byte, std::uint32_t line);
 };
 
 // The summary (-s), one line per entry:
-// "<input>:<line>: U+XXXX decimal\t<count>[\t<the character>]"; the first
+// "<input>:<line>: U+XXXX decimal\t<count>[\t<the character>]" (the first
 // part is the character's first note line, the character is written as
-// UTF-8 unless it is a control, a surrogate or above 10FFFF.
+// UTF-8 unless it is a control, a surrogate or above 10FFFF), or for a
+// stray byte "<input>:<line>: byte 0xXX not UTF-8, read as U+XXXX\t<count>";
+// then, when the list was full, a line that says how many were not listed.
 std::string unmapped_summary(const UnmappedTally& tally);
 
 // A character without a mapping (stray_byte < 0), or a byte of mixed input
@@ -61,13 +76,15 @@ struct NoteCall {
   void* context = nullptr;
 };
 
-// What a sink does with the characters without a mapping of their own.
+// What a sink does with the characters without a mapping of their own (and
+// the stray bytes of mixed input).
 struct NoteSettings {
   bool lines = false;             // note lines among the Output's notes (-w)
   NoteCall call;                  // or a call for each
-  UnmappedTally* tally = nullptr;  // and/or counted
+  UnmappedTally* tally = nullptr;  // and/or counted (-s)
+  bool* noticed = nullptr;         // and/or set when there is any (-e)
 
-  bool any() const { return lines || call.call != nullptr || tally != nullptr; }
+  bool any() const { return lines || call.call != nullptr || tally != nullptr || noticed != nullptr; }
 };
 
 class TableSink {
@@ -88,7 +105,7 @@ class TableSink {
   // `b` was not part of well-formed UTF-8 and stands for `c` (-m): a note
   // of its own, then `c` goes through the tables.
   void stray_byte(unsigned char b, CodePoint c) {
-    if (notes_.lines || notes_.call.call) stray_note(b, c);
+    if (notes_.any()) stray_note(b, c);
     put(c);
   }
   PlainSet plain(bool utf7) const { return tables_.plain(utf7, notes_.any()); }
@@ -140,18 +157,19 @@ class TableSink {
 
  private:
   void put(CodePoint c) {
-    if (c < PAGED_LIMIT) {
-      const OutputEntry& e = tables_.page(c)[c % PAGE_SIZE];
-      const std::uint8_t info = e.info & mask_;
-      if (info <= ENTRY_INLINE_MAX) {
-        std::memcpy(out_.reserve(sizeof e), &e, sizeof e);
-        out_.commit(info);
-      } else {
-        if (info & ENTRY_NOTE) note(c);
-        OutputTables::write_entry(e, c, out_);
-      }
-    } else {
+    const OutputEntry* page = c < PAGED_LIMIT ? tables_.page(c) : MISSING_PAGE.entries;
+    if (page == MISSING_PAGE.entries) {  // beyond the pages, or not made
       put_unpaged(c);
+      return;
+    }
+    const OutputEntry& e = page[c % PAGE_SIZE];
+    const std::uint8_t info = e.info & mask_;
+    if (info <= ENTRY_INLINE_MAX) {
+      std::memcpy(out_.reserve(sizeof e), &e, sizeof e);
+      out_.commit(info);
+    } else {
+      if (info & ENTRY_NOTE) note(c);
+      OutputTables::write_entry(e, c, out_);
     }
   }
   void put_unpaged(CodePoint c);

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/failure.h"
+#include "common/utf8.h"
 
 void fail_at_line(MapLine where, const char* format, ...) {
   std::string message = "in file \"" + std::string(where.file ? where.file : "(null)") +
@@ -42,22 +43,24 @@ void set_text(ByteSlot& slot, const char* text) {
   slot.deferred.reset();
 }
 
-void set_format(ByteSlot& slot, const std::shared_ptr<const Template>& t, FormatWidth width,
-                unsigned value) {
-  if (format_length(*t, width, value) <= MAX_KEPT_TEXT) {
-    // The slot's text ends at the first NUL the template produced.
-    set_text(slot, format_to_string(*t, width, value).c_str());
-    return;
-  }
+// The template is applied when the value's entry is made, not here: a
+// field can be up to INT_MAX wide.
+void set_format(ByteSlot& slot, const std::shared_ptr<const Template>& t, FormatWidth width) {
   set_text(slot, "");
   slot.deferred = t;
   slot.width = width;
+}
+
+std::string utf8_text(CodePoint value) {
+  char form[UTF8_MAX];
+  return std::string(form, encode_utf8(value, form));
 }
 
 std::string apply(const RangeRule& r, CodePoint value) {
   switch (r.action) {
     case ACTION_SPACE: return " ";
     case ACTION_FORMAT: return format_to_string(*r.format, r.width, value);
+    case ACTION_UTF8: return utf8_text(value);
     default: return "";
   }
 }
@@ -125,7 +128,11 @@ void define_range(Tables& t, MapLine where, CodePoint first_code, CodePoint last
       case ACTION_SKIP: set_text(slot, ""); break;
       case ACTION_SPACE: set_text(slot, " "); break;
       case ACTION_ECHO: set_text(slot, nullptr); break;
-      case ACTION_FORMAT: set_format(slot, parsed, width, v); break;
+      case ACTION_FORMAT: set_format(slot, parsed, width); break;
+      case ACTION_UTF8:
+        if (v < 0x80) set_text(slot, nullptr);
+        else set_text(slot, utf8_text(v).c_str());
+        break;
     }
   }
   first_code = std::max<CodePoint>(first_code, 256);

@@ -36,15 +36,16 @@ enum MapAction : int {
   ACTION_ECHO = 0,   // the value as one byte (0..255 only)
   ACTION_SPACE = 1,  // one space
   ACTION_SKIP = 2,   // nothing
-  ACTION_FORMAT = 3  // a template applied to the value
+  ACTION_FORMAT = 3,  // a template applied to the value
+  ACTION_UTF8 = 4     // the value in UTF-8 (up to six bytes; nothing is lost)
 };
 
 struct ByteSlot {
   bool echo = true;  // the byte itself; otherwise `text`
   std::string text;  // never holds a NUL
   bool note = false;
-  // A template whose text for the value is too long to keep (a field can be
-  // up to INT_MAX wide) is applied each time instead, up to its first NUL.
+  // Or a template, applied to the value up to its first NUL (a field can
+  // be up to INT_MAX wide: it is applied when the value's entry is made).
   std::shared_ptr<const Template> deferred;
   FormatWidth width = WIDTH_UCHAR;
 };
@@ -70,10 +71,6 @@ struct Tables {
   // template on many lines keeps one copy.
   std::map<std::string, std::shared_ptr<const Template>, std::less<>> templates;
 };
-
-// A byte value's text from a template longer than this is not kept: the
-// template is applied each time the value is written.
-constexpr std::size_t MAX_KEPT_TEXT = 1 << 16;
 
 void install_defaults(Tables& tables);
 void define_symbol(Tables& tables, MapLine where, CodePoint code_point,

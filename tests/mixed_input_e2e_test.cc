@@ -26,8 +26,16 @@ TEST(MixedInput, StrayBytesStandForWindows1252Characters) {
        "in.txt:1: byte 0xFC not UTF-8, read as U+00FC\n"
        "in.txt:2: byte 0x80 not UTF-8, read as U+20AC\n"
        "in.txt:2: U+20AC  8364\n", 0, {{"in.txt", "a\xFC\n\x80\xC3\xA9\n"}}},
-      {"-s and -e count only characters without a mapping", {"-m", "-s", "-e"}, "\xFC\x80",
-       "\xFC[U+20AC]", "(stdin):1: U+20AC  8364\t1\t\xE2\x82\xAC\n", 3},
+      {"-s lists each stray byte value with its count, in order of first appearance",
+       {"-m", "-s", "-e"}, "\xFC\x80\n\xFC\xC3\xA9",
+       "\xFC[U+20AC]\n\xFC\xE9",
+       "(stdin):1: byte 0xFC not UTF-8, read as U+00FC\t2\n"
+       "(stdin):1: byte 0x80 not UTF-8, read as U+20AC\t1\n"
+       "(stdin):1: U+20AC  8364\t1\t\xE2\x82\xAC\n", 3},
+      {"-e: a rescued byte is status 3 even when its character has a mapping", {"-m", "-e"},
+       "caf\xE9", "caf\xE9", "", 3},
+      {"-e: well-formed input with every character mapped is status 0", {"-m", "-e"},
+       "caf\xC3\xA9", "caf\xE9", "", 0},
       {"-m -8: the last wins", {"-m", "-8"}, "\xC3(", "\xE8"},
       {"-8 -m", {"-8", "-m"}, "\xC3(", "\xC3("},
       {"-m -7", {"-m", "-7"}, "+AGE-", "a"},

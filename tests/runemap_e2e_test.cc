@@ -2,6 +2,7 @@
 // built-in tables, -w notes, output errors.
 #include <signal.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/runemap_case.h"
@@ -260,6 +261,30 @@ TEST(Summary, OneLinePerCharacterWithoutAMappingInOrderOfFirstAppearance) {
        "EUR[U+2014]", "(stdin):1: U+2014  8212\t1\t\xE2\x80\x94\n", 0, {{"m.map", "0x20AC EUR\n"}}},
       {"nothing without a mapping: no summary", {"-8", "-s"}, "plain \xC3\xA9", "plain \xE9"},
   });
+}
+
+// The summary lists at most 100,000 different characters; the occurrences
+// of the others are summed up in one closing line, so memory does not grow
+// with the input.
+TEST(Summary, ListsAtMostOneHundredThousandCharacters) {
+  std::string input;
+  auto add = [&input](unsigned c) {  // four-byte forms from U+10000 up
+    input += static_cast<char>(0xF0 | (c >> 18));
+    input += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    input += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    input += static_cast<char>(0x80 | (c & 0x3F));
+  };
+  for (unsigned c = 0x10000; c < 0x10000 + 100002; ++c) add(c);
+  add(0x10000);  // listed: counted
+  add(0x10000 + 100001);  // not listed: summed up
+  TempDir dir;
+  RunResult r = run_runemap({"-8", "-s", "-e"}, input, dir);
+  EXPECT_EQ(r.status, 3);
+  ASSERT_GT(r.err.size(), 200u);
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "(stdin):1: U+00010000      65536\t2\t\xF0\x90\x80\x80\n");
+  std::string tail = r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1);
+  EXPECT_EQ(tail, "(3 more occurrences of characters not listed: the summary lists at most 100000)\n");
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 100001);
 }
 
 TEST(ExitStatus, ThreeWhenACharacterHadNoMappingOfItsOwn) {
