@@ -29,11 +29,12 @@ import runemap
 
 def convert_block(lines, maps, encoding):
     """One block (a list of lines): its output, its number of lines, and
-    its counts (code point, count, line of first appearance in the block)."""
+    its counts ((code point, stray byte), count, line of first appearance
+    in the block)."""
     data = "".join(lines).encode("latin-1")
     stream = runemap.Converter.cached(maps, encoding).stream(counting=True)
     output = stream.feed(data) + stream.finish()
-    counts = [(c.code_point, c.count, c.line) for c in stream.counts]
+    counts = [((c.code_point, c.stray_byte), c.count, c.line) for c in stream.counts]
     stream.close()
     return [(output, data.count(b"\n"), counts)]
 
@@ -53,7 +54,8 @@ def main(argv=None):
     runemap.Converter(args.maps, args.encoding)  # map errors here, not on a worker
     maps = tuple(args.maps)
     out = open(args.output, "wb") if args.output else sys.stdout.buffer
-    counts = {}  # code point -> [count, input, line], in order of first appearance
+    # (code point, stray byte) -> [count, input, line], in order of first appearance
+    counts = {}
     with LocalCluster(n_workers=args.workers, threads_per_worker=1, processes=True,
                       dashboard_address=None) as cluster, Client(cluster) as client:
         for name in args.files:
@@ -71,18 +73,19 @@ def main(argv=None):
                 if k + window < len(blocks):
                     futures.append(client.compute(blocks[k + window]))
                 out.write(output)
-                for code_point, count, line in block_counts:
-                    if code_point in counts:
-                        counts[code_point][0] += count
+                for key, count, line in block_counts:
+                    if key in counts:
+                        counts[key][0] += count
                     else:
-                        counts[code_point] = [count, name, lines_before + line]
+                        counts[key] = [count, name, lines_before + line]
                 lines_before += lines
     out.flush()
     if args.output:
         out.close()
     if args.summary:
         sys.stderr.buffer.write(runemap.format_summary(
-            runemap.Count(cp, n, name, line) for cp, (n, name, line) in counts.items()))
+            runemap.Count(cp, n, name, line, stray)
+            for (cp, stray), (n, name, line) in counts.items()))
     return 0
 
 

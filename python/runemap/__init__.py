@@ -137,9 +137,12 @@ class Note(_NoteBase):
         return "%s:%d: U+%04X %5u" % (self.input, self.line, self.code_point, self.code_point)
 
 
-Count = collections.namedtuple("Count", "code_point count input line")
-Count.__doc__ = """A character without a mapping of its own: how many times it
-came, and the input and line where it came first (as ``runemap -s``)."""
+Count = collections.namedtuple("Count", "code_point count input line stray_byte",
+                               defaults=(None,))
+Count.__doc__ = """A character without a mapping of its own, or (``stray_byte``
+not None) a byte of mixed input that was not UTF-8 and was read as
+``code_point``: how many times it came, and the input and line where it came
+first (as ``runemap -s`` lists them)."""
 
 
 def _shown(code_point):
@@ -152,11 +155,13 @@ def format_summary(counts):
     """The text ``runemap -s`` writes (bytes) for a list of :class:`Count`,
     e.g. counts summed over the pieces of a large job: per character its
     first note line, a tab, the count, and a tab and the character unless it
-    is a control, a surrogate or above U+10FFFF."""
+    is a control, a surrogate or above U+10FFFF or a stray byte. (The
+    program lists at most 100,000 and sums up the rest in a last line;
+    this lists what it is given.)"""
     lines = []
     for c in counts:
-        line = "%s\t%d" % (Note(c.input, c.line, c.code_point, None), c.count)
-        if _shown(c.code_point):
+        line = "%s\t%d" % (Note(c.input, c.line, c.code_point, c.stray_byte), c.count)
+        if c.stray_byte is None and _shown(c.code_point):
             line += "\t" + chr(c.code_point)
         lines.append(line + "\n")
     return "".join(lines).encode("utf-8", "surrogateescape")
@@ -505,7 +510,8 @@ class Stream:
         item = _lib.Count()
         for k in range(_c.runemap_count_size(self._handle)):
             self._check(_c.runemap_count_get(self._handle, k, ctypes.byref(item)))
-            result.append(Count(item.code_point, item.count, _message(item.input), item.line))
+            result.append(Count(item.code_point, item.count, _message(item.input), item.line,
+                                None if item.stray_byte < 0 else item.stray_byte))
         return result
 
     def summary(self):

@@ -32,7 +32,8 @@ class Note(ctypes.Structure):
 
 class Count(ctypes.Structure):
     _fields_ = [("code_point", ctypes.c_ulong), ("count", ctypes.c_ulong),
-                ("input", ctypes.c_char_p), ("line", ctypes.c_ulong)]
+                ("input", ctypes.c_char_p), ("line", ctypes.c_ulong),
+                ("stray_byte", ctypes.c_int)]
 
 
 WRITE_FN = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_size_t)

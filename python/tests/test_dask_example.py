@@ -1,6 +1,7 @@
 """examples/dask_convert.py on two worker processes: the output of a
 multi-megabyte mixed-script file is byte for byte the program's on the
-whole file, and its summed counts are what -s writes."""
+whole file, and its summed counts are what -s writes (as UTF-8, and as
+mixed input, whose stray bytes are counted too)."""
 
 import importlib.util
 import os
@@ -42,14 +43,15 @@ def write_mixed_scripts(path, size):
     return path
 
 
-def test_dask_example_matches_the_program(program, tmp_path):
+@pytest.mark.parametrize("encoding, flag", [("utf-8", "-8"), ("mixed", "-m")])
+def test_dask_example_matches_the_program(program, tmp_path, encoding, flag):
     write_mixed_scripts(tmp_path / "mixed.txt", 4 << 20)
-    expected, expected_summary, _ = program.run(["-8", "-s"], ["ascii.map"], files=["mixed.txt"])
+    expected, expected_summary, _ = program.run([flag, "-s"], ["ascii.map"], files=["mixed.txt"])
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(
         [PYTHON_DIR] + os.environ.get("PYTHONPATH", "").split(os.pathsep)))
     done = subprocess.run(
         [sys.executable, os.path.join(REPO, "examples", "dask_convert.py"), "-f", "ascii.map",
-         "-s", "--workers", "2", "--blocksize", "256KiB", "-o", str(tmp_path / "out.txt"),
+         "-e", encoding, "-s", "--workers", "2", "--blocksize", "256KiB", "-o", str(tmp_path / "out.txt"),
          "mixed.txt"], cwd=tmp_path, env=env, capture_output=True, timeout=600)
     assert done.returncode == 0, done.stderr.decode(errors="replace")[-3000:]
     output = (tmp_path / "out.txt").read_bytes()
