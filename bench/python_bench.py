@@ -87,7 +87,7 @@ def main(argv):
     ap.add_argument("--work-dir", default=os.path.join(REPO, "build-bench", "python"))
     ap.add_argument("--size", default="40M")
     ap.add_argument("--strings", type=int, default=1000000)
-    ap.add_argument("--reps", type=int, default=3)
+    ap.add_argument("--reps", type=int, default=5)
     ap.add_argument("--skip-dask", action="store_true")
     args = ap.parse_args(argv)
     size = gencorpus.parse_size(args.size)
@@ -112,11 +112,15 @@ def main(argv):
     def python_file():
         runemap.Converter(["ascii.map"]).convert_file(corpus, out_python)
 
-    t_program, _ = best(program, args.reps)
-    t_python, _ = best(python_call, args.reps)
-    same = open(out_program, "rb").read() == open(out_python, "rb").read()
-    t_file, _ = best(python_file, args.reps)
-    same = same and open(out_program, "rb").read() == open(out_python, "rb").read()
+    # Interleaved, best of each: the machine's load moves all alike.
+    t_program = t_python = t_file = float("inf")
+    same = True
+    for _ in range(args.reps):
+        t_program = min(t_program, best(program, 1)[0])
+        t_python = min(t_python, best(python_call, 1)[0])
+        same = same and open(out_program, "rb").read() == open(out_python, "rb").read()
+        t_file = min(t_file, best(python_file, 1)[0])
+        same = same and open(out_program, "rb").read() == open(out_python, "rb").read()
     mb = os.path.getsize(corpus) / 1e6
     print("\n| one call, %.1f MB mixed corpus, ascii.map | seconds | MB/s | ratio to program |" % mb)
     print("|---|---:|---:|---:|")
