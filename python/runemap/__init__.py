@@ -379,7 +379,10 @@ class Converter:
         with opened as src, _Opened(target, "wb") as dst:
             if opened.owned and "input_name" not in stream_options:
                 stream_options["input_name"] = os.fspath(source)
-            stream = self.stream(**stream_options)
+            # Python's own files copy what they are given before write
+            # returns: they get the library's buffer itself, not a copy.
+            direct = isinstance(dst, (io.RawIOBase, io.BufferedIOBase))
+            stream = Stream(self, _sink=dst.write if direct else None, **stream_options)
             while True:
                 chunk = src.read(chunk_size)
                 if not chunk:
@@ -429,7 +432,7 @@ class Stream:
     on, as over the program's several inputs). Made by
     :meth:`Converter.stream`. Used by one thread at a time."""
 
-    def __init__(self, converter, notes=None, counting=False, input_name=None):
+    def __init__(self, converter, notes=None, counting=False, input_name=None, _sink=None):
         self.converter = converter  # keeps the tables alive
         self.notes = notes
         self._chunks = chunks = []
@@ -437,7 +440,10 @@ class Stream:
 
         def write(_context, data, length):
             try:
-                chunks.append(ctypes.string_at(data, length))
+                if _sink is None:
+                    chunks.append(ctypes.string_at(data, length))
+                else:  # a view of the library's buffer, valid during the call
+                    _sink((ctypes.c_char * length).from_address(data))
                 return 0
             except BaseException as e:  # noqa: B902 - handed back to feed
                 pending.append(e)
