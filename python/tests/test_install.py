@@ -15,8 +15,11 @@ CMAKE = os.environ.get("RUNEMAP_CMAKE", "cmake")
 @pytest.mark.skipif(not BUILD, reason="RUNEMAP_BUILD_DIR names no build tree")
 def test_the_installed_module_finds_its_library(tmp_path):
     prefix = tmp_path / "prefix"
+    # cmake itself runs without the sanitizer runtimes a sanitizer build's
+    # tests preload into Python.
+    plain = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
     done = subprocess.run([CMAKE, "--install", BUILD, "--prefix", str(prefix)],
-                          capture_output=True, text=True)
+                          capture_output=True, text=True, env=plain)
     assert done.returncode == 0, done.stdout + done.stderr
     packages = [os.path.dirname(os.path.dirname(os.path.join(root, "__init__.py")))
                 for root, _, files in os.walk(prefix)
