@@ -43,6 +43,14 @@ if(RUNEMAP_DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
 endif()
+# The Python module (python/) is installed for Debian's python3.
+if(RUNEMAP_PYTHON_PACKAGED)
+  if(CPACK_DEBIAN_PACKAGE_DEPENDS)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", python3")
+  else()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "python3")
+  endif()
+endif()
 
 # cpack --config CPackSourceConfig.cmake: the sources without build trees.
 set(CPACK_SOURCE_GENERATOR TGZ)
