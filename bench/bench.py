@@ -533,6 +533,9 @@ def main(argv):
         ("emoji", "emoji.txt", ["-8"], lambda b: expected_output(b.decode("utf-8"))),
         ("utf7", "mixed.utf7", ["-7"],
          lambda b: expected_output(b.decode("utf-7"), split_surrogates=True)),
+        # utf8.map writes valid UTF-8 back byte for byte.
+        ("utf8map", "mixed.txt", ["-8", "-f", os.path.join(REPO, "maps", "utf8.map")],
+         lambda b: b),
     ]
     slices = {}
     for key, name, rargs, expect in checks:
@@ -599,20 +602,27 @@ def main(argv):
                 f.write("D 0x%X 0x%X unsigned <%%X>\n" % (0x4E00 + i, 0x4E00 + i))
     cases.append(Case("ascii", "`-8`, English ASCII", a, ["-8", a], [
         peer("iconv", iconv8(a), None, None, ic_label),
-        peer("cat", lambda t: [t, a], 0.75, "≥ 0.75×", "cat file > out")], nbytes(a)))
+        peer("cat", lambda t: [t, a], 0.8, "≥ 0.8×", "cat file > out")], nbytes(a)))
     cases.append(Case("mixed", "`-8`, mixed European", mx, ["-8", mx], [
         peer("iconv", iconv8(mx), None, None, ic_label),
         peer("uconv", uconv8(mx), None, None, uc_label)], nbytes(mx)))
     cases.append(Case("cjk", "`-8`, CJK, default `[U+%04X]`", cj, ["-8", cj], [
-        peer("uconv", uconv8(cj), 12, "≥ 12×", uc_label),
+        peer("uconv", uconv8(cj), 13, "≥ 13×", uc_label),
         peer("iconv", iconv8(cj), None, None, ic_label)], nbytes(cj)))
     cases.append(Case("cjkmap", "`-8 -f` 20,000-mapping file, CJK", cj,
                       ["-8", "-f", corpus("cjk20k.map"), cj], [
                           peer("uconv", uconv8(cj), 12, "≥ 12×", uc_label)], nbytes(cj)))
     cases.append(Case("cjkrange", "`-8 -f` 20,000 range lines, CJK", cj,
                       ["-8", "-f", ranges, cj], [
-                          same_program("runemap -8, default tables", ["-8", cj], 0.8,
-                                       "≥ 0.8×")], nbytes(cj)))
+                          same_program("runemap -8, default tables", ["-8", cj], 0.95,
+                                       "≥ 0.95×")], nbytes(cj)))
+    utf8_map = os.path.join(REPO, "maps", "utf8.map")
+    cases.append(Case("utf8map", "`-8 -f utf8.map`, mixed European back to UTF-8", mx,
+                      ["-8", "-f", utf8_map, mx], [
+                          same_program("runemap -8, default tables", ["-8", mx], 0.8,
+                                       "≥ 0.8×"),
+                          peer("cat", lambda t: [t, mx], None, None, "cat file > out")],
+                      nbytes(mx)))
     cases.append(Case("notes", "`-8 -w`, CJK, every character noted", cj, ["-8", "-w", cj], [
         same_program("runemap -8 without -w", ["-8", cj], 1 / 3, "≥ 0.33× (≤ 3× slower)")],
         nbytes(cj)))
@@ -642,14 +652,14 @@ def main(argv):
                     f.write(blob)
                     written += len(blob)
         cases.append(Case("lipsum", "`-8`, multilingual lipsum (optional)", lp, ["-8", lp], [
-            peer("iconv", iconv8(lp), 9, "≥ 9×", ic_label),
+            peer("iconv", iconv8(lp), 10, "≥ 10×", ic_label),
             peer("uconv", uconv8(lp), None, None, uc_label)], nbytes(lp)))
         lp7 = os.path.join(corpus_dir, "lipsum.utf7")
         if not os.path.exists(lp7) or os.path.getmtime(lp7) < os.path.getmtime(lp):
             with open(lp, "rb") as f, open(lp7, "wb") as g:
                 g.write(f.read().decode("utf-8").encode("utf-7"))
         cases.append(Case("lipsum7", "`-7`, multilingual lipsum as UTF-7 (optional)", lp7,
-                          ["-7", lp7], [peer("iconv", iconv7(lp7), 8, "≥ 8×",
+                          ["-7", lp7], [peer("iconv", iconv7(lp7), 9, "≥ 9×",
                                              "iconv UTF-7→Latin-1//TRANSLIT")], nbytes(lp7)))
     else:
         notes.append("optional lipsum corpus not found (%s): row skipped." % lipsum_dir)
@@ -764,6 +774,7 @@ def main(argv):
                     ("emoji", "emoji.txt", ["-8"]),
                     ("utf7", "mixed.utf7", ["-7"]),
                     ("notes", "cjk.txt", ["-8", "-w"]),
+                    ("utf8map", "mixed.txt", ["-8", "-f", os.path.join(REPO, "maps", "utf8.map")]),
                     ("allcodes", "every_code_point.txt", ["-8"]),
                     ("allpages", "every_page.txt", ["-8"])]
         if lipsum_files:
