@@ -84,7 +84,7 @@ std::string library_map_dir() {
 }
 
 // A C caller may pass any int as the enum: it is read as an int.
-InputEncoding encoding_of(runemap_encoding encoding) {
+InputEncoding encoding_of(const runemap_encoding& encoding) {
   int value;
   static_assert(sizeof value == sizeof encoding);
   std::memcpy(&value, &encoding, sizeof value);
