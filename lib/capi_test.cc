@@ -18,10 +18,23 @@
 
 namespace {
 
+// Tables whose map directory is the build tree's (a static test program
+// cannot tell where an installation's library is).
 struct Tables {
   runemap_tables* t = runemap_tables_new();
+  Tables() { EXPECT_EQ(runemap_tables_set_map_dir(t, MAP_DIR), RUNEMAP_OK); }
   ~Tables() { runemap_tables_free(t); }
 };
+
+#ifdef CAPI_TEST_SHARED
+// The shared library finds the map directory beside itself, as installed
+// (lib/../share/runemap/), without being told.
+TEST(Library, FindsItsOwnMapDirectory) {
+  runemap_tables* t = runemap_tables_new();
+  EXPECT_EQ(runemap_tables_load_file(t, "ascii.map"), RUNEMAP_OK) << runemap_tables_error(t);
+  runemap_tables_free(t);
+}
+#endif
 
 int append(void* context, const char* bytes, size_t length) {
   static_cast<std::string*>(context)->append(bytes, length);
