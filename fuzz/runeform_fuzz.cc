@@ -4,7 +4,7 @@
 // own; a Failure reported as the program reports it, after the output
 // written so far), and the whole result (output, report, status) is checked against an independent statement of what it
 // must be:
-//   - options: "--help" or "--version" as the first argument (the usage
+//   - options: "--help" or "--version" as the first argument (the help
 //     text or the version on standard output, status 0), else leading
 //     arguments "-7" or "-8", the last one counting;
 //   - numbers: what strtoull reads in base 0 from the argument ("U+" or
@@ -165,8 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& written = captured.text;
 
   if (expected.report == "help") {
-    if (status != 0 || written.rfind("\nThis is runeform", 0) != 0 || !report.empty())
-      fuzz_fail("expected the usage text on standard output, got status %d", status);
+    if (status != 0 || written.rfind("runeform " RUNEMAP_VERSION ": ", 0) != 0 || !report.empty())
+      fuzz_fail("expected the help on standard output, got status %d", status);
     return 0;
   }
   if (expected.report == "usage") {
