@@ -151,13 +151,15 @@ with open('huge_field.map', 'w') as f:
 PY
 printf 'A\xc4\x80\n' >one_of_each.txt
 
-run "map of $map_lines symbol lines" 512 0 timed -8 -f big.map one_of_each.txt
+# A map file may take 8 MB and 4 times its size, whatever it holds.
+map_bound=$(( 8 + 4 * ($(stat -c %s big.map) + 1048575) / 1048576 ))
+run "map of $map_lines symbol lines" "$map_bound" 0 timed -8 -f big.map one_of_each.txt
 # U+0100 is defined again every 0xFF00 lines; the last definition wins.
 last=$(( (map_lines - 1) / 0xFF00 * 0xFF00 ))
 check same_text "$out" "A$(printf 'text%d' $last)"$'\n'
 report
 
-run "map of $map_lines lines, error on the last" 512 1 timed -8 -f big_bad.map one_of_each.txt
+run "map of $map_lines lines, error on the last" "$map_bound" 1 timed -8 -f big_bad.map one_of_each.txt
 check same_text "$err" $'\nError runemap: in file "big_bad.map", line '"$map_lines"$': Illegal range\n\n'
 check [ ! -s "$out" ]
 report

@@ -61,24 +61,49 @@ OutputTables::OutputTables(Tables tables)
   for (CodePoint block = 0; block < 0x10000; block += 64)
     raw_[raw_slot3(block)] = missing - THIRD_BYTE_BIAS;
   // Symbols by code point, of each code only the last (newest) definition:
-  // sorted as small keys, then each kept text moved once.
+  // sorted as small keys, then put in that order in place, so that the
+  // definitions are never held twice (a million of them take 40 MB).
   struct Key {
     CodePoint code_point;
     std::uint32_t at;  // the order of definition
   };
-  std::vector<SymbolDefinition>& symbols = tables_.symbols;
-  std::vector<Key> keys(symbols.size());
-  for (std::size_t i = 0; i < symbols.size(); ++i)
-    keys[i] = {symbols[i].code_point, static_cast<std::uint32_t>(i)};
-  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-    return a.code_point != b.code_point ? a.code_point < b.code_point : a.at < b.at;
-  });
-  std::vector<SymbolDefinition> newest;
-  newest.reserve(keys.size());
-  for (std::size_t k = 0; k < keys.size(); ++k)
-    if (k + 1 == keys.size() || keys[k + 1].code_point != keys[k].code_point)
-      newest.push_back(std::move(symbols[keys[k].at]));
-  symbols = std::move(newest);
+  std::deque<SymbolDefinition>& symbols = tables_.symbols;
+  const std::size_t n = symbols.size();
+  std::vector<std::uint32_t> order;  // new place -> old place: the kept ones first
+  std::size_t kept = 0;
+  {
+    std::vector<Key> keys(n);
+    for (std::size_t i = 0; i < n; ++i)
+      keys[i] = {symbols[i].code_point, static_cast<std::uint32_t>(i)};
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+      return a.code_point != b.code_point ? a.code_point < b.code_point : a.at < b.at;
+    });
+    order.reserve(n);
+    auto newest = [&](std::size_t k) {
+      return k + 1 == n || keys[k + 1].code_point != keys[k].code_point;
+    };
+    for (std::size_t k = 0; k < n; ++k)
+      if (newest(k)) order.push_back(keys[k].at);
+    kept = order.size();
+    for (std::size_t k = 0; k < n; ++k)
+      if (!newest(k)) order.push_back(keys[k].at);
+  }
+  std::vector<bool> placed(n);
+  for (std::size_t i = 0; i < n; ++i) {  // each cycle of the permutation once
+    if (placed[i]) continue;
+    SymbolDefinition held = std::move(symbols[i]);
+    std::size_t j = i;
+    for (;;) {
+      placed[j] = true;
+      const std::size_t from = order[j];
+      if (from == i) break;
+      symbols[j] = std::move(symbols[from]);
+      j = from;
+    }
+    symbols[j] = std::move(held);
+  }
+  symbols.resize(kept);
+  symbols.shrink_to_fit();
 
   disjoint_spans(tables_.ranges, [this](CodePoint first, CodePoint last, const RangeRule* rule) {
     intervals_.push_back({first, last, rule});
@@ -126,7 +151,7 @@ OutputTables::Resolved OutputTables::resolve(CodePoint c) const {
     }
     return r;
   }
-  const std::vector<SymbolDefinition>& symbols = tables_.symbols;
+  const std::deque<SymbolDefinition>& symbols = tables_.symbols;
   auto s = std::lower_bound(symbols.begin(), symbols.end(), c,
                             [](const SymbolDefinition& d, CodePoint v) { return d.code_point < v; });
   if (s != symbols.end() && s->code_point == c) {

@@ -13,6 +13,7 @@
 // reference_output is the reference reading of these rules, for tests.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -65,7 +66,8 @@ struct RangeRule {
 
 struct Tables {
   ByteSlot bytes[256];
-  std::vector<SymbolDefinition> symbols;
+  // A deque: a million definitions grow without being copied.
+  std::deque<SymbolDefinition> symbols;
   std::vector<RangeRule> ranges;
   // Every template parsed so far, by its text: a map file that repeats one
   // template on many lines keeps one copy.
