@@ -207,7 +207,7 @@ struct ApiRun {
   bool finished = false;
 
   ApiRun(runemap_tables* tables, InputEncoding enc, bool notes_and_counts) {
-    converter = runemap_converter_new(tables, api_encoding(enc), append_to_string, &out);
+    converter = runemap_converter_new(tables, api_encoding(enc), append_output, &out);
     if (converter == nullptr) fuzz_fail("runemap_converter_new failed");
     if (notes_and_counts &&
         (runemap_converter_set_notes(converter, append_note_line, &notes) != RUNEMAP_OK ||

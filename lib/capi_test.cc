@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/capi_testing.h"
 #include "tests/run_program.h"
 
 namespace {
@@ -36,26 +37,6 @@ TEST(Library, FindsItsOwnMapDirectory) {
 }
 #endif
 
-int append(void* context, const char* bytes, size_t length) {
-  static_cast<std::string*>(context)->append(bytes, length);
-  return 0;
-}
-
-// Note lines as the program's -w writes them.
-void note_line(void* context, const runemap_note* n) {
-  char line[200];
-  if (n->stray_byte >= 0)
-    std::snprintf(line, sizeof line, "%s:%lu: byte 0x%02X not UTF-8, read as U+%04lX\n", n->input,
-                  n->line, n->stray_byte, n->code_point);
-  else if (n->code_point < 0x10000)
-    std::snprintf(line, sizeof line, "%s:%lu: U+%04lX %5lu\n", n->input, n->line, n->code_point,
-                  n->code_point);
-  else
-    std::snprintf(line, sizeof line, "%s:%lu: U+%08lX %10lu\n", n->input, n->line, n->code_point,
-                  n->code_point);
-  static_cast<std::string*>(context)->append(line);
-}
-
 struct Streamed {
   int status = RUNEMAP_OK;
   std::string out, notes, summary;
@@ -65,8 +46,8 @@ struct Streamed {
 Streamed stream(runemap_tables* t, runemap_encoding enc, const std::string& input,
                 std::mt19937* random, const char* name = "in.txt") {
   Streamed s;
-  runemap_converter* c = runemap_converter_new(t, enc, append, &s.out);
-  EXPECT_EQ(runemap_converter_set_notes(c, note_line, &s.notes), RUNEMAP_OK);
+  runemap_converter* c = runemap_converter_new(t, enc, append_output, &s.out);
+  EXPECT_EQ(runemap_converter_set_notes(c, append_note_line, &s.notes), RUNEMAP_OK);
   EXPECT_EQ(runemap_converter_set_counting(c, 1), RUNEMAP_OK);
   EXPECT_EQ(runemap_converter_set_input_name(c, name), RUNEMAP_OK);
   for (std::size_t at = 0; at < input.size() && s.status == RUNEMAP_OK;) {
@@ -201,11 +182,11 @@ TEST(Library, MisuseIsAnErrorCodeNeverACrash) {
             RUNEMAP_ERROR_MISUSE);
   EXPECT_EQ(runemap_convert_batch(t.t, RUNEMAP_UTF8, nullptr, ends, 1, &text, out_ends),
             RUNEMAP_ERROR_MISUSE);
-  EXPECT_EQ(runemap_converter_new(nullptr, RUNEMAP_UTF8, append, &out), nullptr);
+  EXPECT_EQ(runemap_converter_new(nullptr, RUNEMAP_UTF8, append_output, &out), nullptr);
   EXPECT_EQ(runemap_feed(nullptr, "a", 1), RUNEMAP_ERROR_MISUSE);
   EXPECT_EQ(runemap_finish(nullptr), RUNEMAP_ERROR_MISUSE);
 
-  runemap_converter* c = runemap_converter_new(t.t, RUNEMAP_UTF8, append, &out);
+  runemap_converter* c = runemap_converter_new(t.t, RUNEMAP_UTF8, append_output, &out);
   EXPECT_EQ(runemap_feed(c, nullptr, 3), RUNEMAP_ERROR_MISUSE);
   EXPECT_EQ(runemap_next_input(c, "b"), RUNEMAP_ERROR_MISUSE);  // not finished
   EXPECT_EQ(runemap_feed(c, "ab", 2), RUNEMAP_OK);
