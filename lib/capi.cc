@@ -282,25 +282,6 @@ struct Collected {
 
 }  // namespace
 
-RUNEMAP_EXPORT int runemap_convert(runemap_tables* tables, runemap_encoding encoding,
-                                   const char* input, size_t input_length, char** output,
-                                   size_t* output_length) {
-  if (output) *output = nullptr;
-  if (!tables || !output || !output_length || (!input && input_length != 0))
-    return RUNEMAP_ERROR_MISUSE;
-  return run(nullptr, [&] {
-    InputEncoding enc = encoding_of(encoding);
-    const OutputTables& frozen = tables->freeze();
-    Collected collected;
-    Output out({Collected::append, &collected}, null_target());
-    Converter converter(frozen, enc, out, {}, "(stdin)");
-    converter.feed(reinterpret_cast<const unsigned char*>(input), input_length);
-    converter.finish();
-    *output_length = collected.size;
-    *output = collected.release();
-  });
-}
-
 RUNEMAP_EXPORT int runemap_convert_batch(runemap_tables* tables, runemap_encoding encoding,
                                          const char* input, const size_t* ends, size_t count,
                                          char** output, size_t* output_ends) {
@@ -325,6 +306,19 @@ RUNEMAP_EXPORT int runemap_convert_batch(runemap_tables* tables, runemap_encodin
     }
     *output = collected.release();
   });
+}
+
+// One input is a batch of one.
+RUNEMAP_EXPORT int runemap_convert(runemap_tables* tables, runemap_encoding encoding,
+                                   const char* input, size_t input_length, char** output,
+                                   size_t* output_length) {
+  if (output) *output = nullptr;
+  if (!output_length) return RUNEMAP_ERROR_MISUSE;
+  const size_t end = input_length;
+  size_t output_end = 0;
+  const int status = runemap_convert_batch(tables, encoding, input, &end, 1, output, &output_end);
+  if (status == RUNEMAP_OK) *output_length = output_end;
+  return status;
 }
 
 // ---- streaming ----
