@@ -39,26 +39,26 @@ void Output::flush() {
   if (int error = try_flush()) fail(FailureKind::WRITE, "Writing output: %s", std::strerror(error));
 }
 
-void Output::put_slow(const char* bytes, std::size_t length) {
+template <std::size_t Size, class Flush>
+void Output::put_in_pieces(char* data, std::size_t& used, const char* bytes, std::size_t length,
+                           Flush flush) {
   while (length > 0) {
-    if (b_->used == OUTPUT_BUFFER_SIZE) flush();
-    std::size_t n = std::min(length, OUTPUT_BUFFER_SIZE - b_->used);
-    std::memcpy(b_->data + b_->used, bytes, n);
-    b_->used += n;
+    if (used == Size) flush();
+    std::size_t n = std::min(length, Size - used);
+    std::memcpy(data + used, bytes, n);
+    used += n;
     bytes += n;
     length -= n;
   }
 }
 
+void Output::put_slow(const char* bytes, std::size_t length) {
+  put_in_pieces<OUTPUT_BUFFER_SIZE>(b_->data, b_->used, bytes, length, [this] { flush(); });
+}
+
 void Output::note_slow(const char* bytes, std::size_t length) {
-  while (length > 0) {
-    if (b_->notes_used == NOTES_BUFFER_SIZE) notes_flush();
-    std::size_t n = std::min(length, NOTES_BUFFER_SIZE - b_->notes_used);
-    std::memcpy(b_->notes + b_->notes_used, bytes, n);
-    b_->notes_used += n;
-    bytes += n;
-    length -= n;
-  }
+  put_in_pieces<NOTES_BUFFER_SIZE>(b_->notes, b_->notes_used, bytes, length,
+                                   [this] { notes_flush(); });
 }
 
 void Output::fill(char c, std::size_t count) {

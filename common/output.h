@@ -18,7 +18,8 @@
 
 constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 18;
 constexpr std::size_t NOTES_BUFFER_SIZE = 1 << 16;
-// Bytes past the notes buffer that a fixed-size copy may write over.
+// Bytes past the notes buffer that a copy of a fixed size may write over
+// (see note_room).
 constexpr std::size_t NOTES_SLACK = 64;
 
 // Writes the bytes somewhere; returns 0, or an errno value on failure.
@@ -78,16 +79,6 @@ class Output {
       note_slow(bytes, length);
     }
   }
-  // For a text of at most N bytes (N at most NOTES_SLACK) with N readable
-  // bytes: one copy of a fixed size.
-  template <std::size_t N>
-  void note_block(const char* bytes, std::size_t length) {
-    static_assert(N <= NOTES_SLACK);
-    if (b_->notes_used + length > NOTES_BUFFER_SIZE) notes_flush();
-    std::memcpy(b_->notes + b_->notes_used, bytes, N);
-    b_->notes_used += length;
-  }
-  void note16(const char* bytes, std::size_t length) { note_block<16>(bytes, length); }
   // Room for `length` bytes of notes (at most NOTES_BUFFER_SIZE) with
   // NOTES_SLACK bytes after them, to be filled and taken with note_commit.
   char* note_room(std::size_t length) {
@@ -99,12 +90,16 @@ class Output {
  private:
   void put_slow(const char* bytes, std::size_t length);
   void note_slow(const char* bytes, std::size_t length);
+  // Copies the bytes into a buffer, writing it out each time it is full.
+  template <std::size_t Size, class Flush>
+  static void put_in_pieces(char* data, std::size_t& used, const char* bytes, std::size_t length,
+                            Flush flush);
 
   struct Buffers {
     std::size_t used = 0;
     std::size_t notes_used = 0;
     char data[OUTPUT_BUFFER_SIZE];
-    char notes[NOTES_BUFFER_SIZE + NOTES_SLACK];  // see note_block
+    char notes[NOTES_BUFFER_SIZE + NOTES_SLACK];  // see note_room
   };
   std::unique_ptr<Buffers> b_;
   WriteTarget output_;

@@ -104,6 +104,8 @@ OutputTables::OutputTables(Tables tables)
   }
   symbols.resize(kept);
   symbols.shrink_to_fit();
+  symbol_codes_.reserve(kept);
+  for (const SymbolDefinition& d : symbols) symbol_codes_.push_back(d.code_point);
 
   disjoint_spans(tables_.ranges, [this](CodePoint first, CodePoint last, const RangeRule* rule) {
     intervals_.push_back({first, last, rule});
@@ -151,12 +153,10 @@ OutputTables::Resolved OutputTables::resolve(CodePoint c) const {
     }
     return r;
   }
-  const std::deque<SymbolDefinition>& symbols = tables_.symbols;
-  auto s = std::lower_bound(symbols.begin(), symbols.end(), c,
-                            [](const SymbolDefinition& d, CodePoint v) { return d.code_point < v; });
-  if (s != symbols.end() && s->code_point == c) {
+  auto s = std::lower_bound(symbol_codes_.begin(), symbol_codes_.end(), c);
+  if (s != symbol_codes_.end() && *s == c) {
     r.kind = Resolved::TEXT;
-    r.text = &s->text;
+    r.text = &tables_.symbols[static_cast<std::size_t>(s - symbol_codes_.begin())].text;
     return r;
   }
   r.note = true;

@@ -200,6 +200,8 @@ class OutputTables {
   void point_raw_slots(std::size_t index, const OutputEntry* page) const;
 
   Tables tables_;  // its symbols sorted, only the newest of each code point
+  // Their code points, for a binary search in contiguous memory.
+  std::vector<CodePoint> symbol_codes_;
   std::vector<Interval> intervals_;              // sorted, disjoint
   struct Plain {
     bool utf8[256];

@@ -1,5 +1,7 @@
 #include "runemap/table_sink.h"
 
+#include <iterator>
+
 #include "common/digits.h"
 #include "common/utf8.h"
 
@@ -53,6 +55,13 @@ char* code_point_before(char* end, CodePoint c) {
   return p;
 }
 
+// The rest of a note line, " U+XXXX ddddd\n" (or the wide form), ending
+// before `end`.
+char* note_tail_before(char* end, CodePoint c) {
+  *--end = '\n';
+  return code_point_before(end, c);
+}
+
 // "<line>:" followed by `text`, ending before `end`.
 char* line_before(char* end, std::uint32_t line) {
   char* p = end;
@@ -92,10 +101,8 @@ void TableSink::note(CodePoint c) {
       NoteText& t = note_texts_[c];
       if (t.length == 0) {
         char tail[32];
-        char* end = tail + sizeof tail;
-        *--end = '\n';
-        char* p = code_point_before(end, c);
-        t.length = static_cast<std::uint8_t>(end + 1 - p);
+        const char* p = note_tail_before(std::end(tail), c);
+        t.length = static_cast<std::uint8_t>(std::end(tail) - p);
         std::memcpy(t.text, p, t.length);
       }
       static_assert(sizeof(NoteText) == 16);
@@ -106,10 +113,8 @@ void TableSink::note(CodePoint c) {
     } else {
       out_.note(line_text_.data(), prefix);
       char tail[32];
-      char* end = tail + sizeof tail;
-      *--end = '\n';
-      char* p = code_point_before(end, c);
-      out_.note(p, static_cast<std::size_t>(end + 1 - p));
+      const char* p = note_tail_before(std::end(tail), c);
+      out_.note(p, static_cast<std::size_t>(std::end(tail) - p));
     }
   }
   if (others_) other_notes(c);
