@@ -137,6 +137,7 @@ const std::string SPACE = " ";
 
 OutputTables::Resolved OutputTables::resolve(CodePoint c) const {
   Resolved r;
+  r.first = r.last = c;
   if (c < 256) {
     const ByteSlot& slot = tables_.bytes[c];
     r.note = slot.note;
@@ -159,11 +160,17 @@ OutputTables::Resolved OutputTables::resolve(CodePoint c) const {
     r.text = &tables_.symbols[static_cast<std::size_t>(s - symbol_codes_.begin())].text;
     return r;
   }
+  // The span ends before the next symbol, and with the interval or the gap
+  // between intervals that c is in.
+  r.last = s != symbol_codes_.end() ? *s - 1 : ~CodePoint{0};
   r.note = true;
   auto i = std::upper_bound(intervals_.begin(), intervals_.end(), c,
                             [](CodePoint v, const Interval& n) { return v < n.first; });
+  if (i != intervals_.end()) r.last = std::min(r.last, i->first - 1);
   if (i == intervals_.begin() || c > std::prev(i)->last) return r;  // nothing written
-  const RangeRule& rule = *std::prev(i)->rule;
+  const Interval& in = *std::prev(i);
+  r.last = std::min(r.last, in.last);
+  const RangeRule& rule = *in.rule;
   if (rule.action == ACTION_SPACE) {
     r.kind = Resolved::TEXT;
     r.text = &SPACE;
@@ -177,8 +184,7 @@ OutputTables::Resolved OutputTables::resolve(CodePoint c) const {
   return r;
 }
 
-OutputEntry OutputTables::make_entry(CodePoint c) const {
-  const Resolved r = resolve(c);
+OutputEntry OutputTables::make_entry(const Resolved& r, CodePoint c) const {
   OutputEntry e{};
   const std::uint8_t note = r.note ? ENTRY_NOTE : 0;
   // Short texts inline; a longer one is the address of the text the tables
@@ -212,6 +218,16 @@ OutputEntry OutputTables::make_entry(CodePoint c) const {
     case Resolved::FORMAT: {
       // A byte value's text ends at the first NUL the template makes.
       const LongKind kind = r.up_to_nul ? LONG_FORMAT_UP_TO_NUL : LONG_FORMAT;
+      char image[Template::IMAGE_MAX];
+      if (const std::size_t length = format_image(*r.format, r.width, c, image)) {
+        if (length <= ENTRY_INLINE_MAX) {  // digits only: no NUL
+          std::memcpy(e.text, image, sizeof e.text);  // what follows the text is never read
+          e.info = static_cast<std::uint8_t>(length | note);
+        } else {
+          set_long(r.format, kind);
+        }
+        break;
+      }
       if (!r.format->small && format_length(*r.format, r.width, c) > ENTRY_INLINE_MAX) {
         set_long(r.format, kind);
         break;
@@ -248,8 +264,26 @@ const OutputEntry* OutputTables::make_page(std::size_t index) const {
     return MISSING_PAGE.entries;
   }
   auto entries = std::make_unique<OutputEntry[]>(PAGE_SIZE);
-  for (std::size_t k = 0; k < PAGE_SIZE; ++k)
-    entries[k] = make_entry(static_cast<CodePoint>(index * PAGE_SIZE + k));
+  // A span under a template with an image takes its entry made once with
+  // the page's higher digits, and each code point its last two.
+  Resolved r;
+  OutputEntry image{};
+  for (std::size_t k = 0; k < PAGE_SIZE; ++k) {
+    const auto c = static_cast<CodePoint>(index * PAGE_SIZE + k);
+    if (!r.covers(c)) {
+      r = resolve(c);
+      image = {};
+      if (r.kind == Resolved::FORMAT && r.format->image_digits[r.width] != 0 &&
+          r.format->image_length <= ENTRY_INLINE_MAX)
+        image = make_entry(r, c);
+    }
+    if (image.info != 0) {
+      entries[k] = image;
+      image_low_digits(*r.format, c, entries[k].text);
+    } else {
+      entries[k] = make_entry(r, c);
+    }
+  }
   owned_pages_.reserve(owned_pages_.size() + 1);  // a failure leaves nothing half done
   made = entries.get();
   owned_pages_.push_back(std::move(entries));

@@ -104,6 +104,8 @@ class OutputTables {
   // MISSING_PAGE, whose entries all carry ENTRY_LONG, so that a look-up
   // there goes the slow way, which makes the page.
   const PageSlot* pages() const { return pages_.get(); }
+  // Whether MAX_MADE_PAGES are made: no page is made any more.
+  bool pages_full() const { return pages_full_.load(std::memory_order_relaxed); }
   // The raw-byte slots (see above).
   const std::uintptr_t* raw() const { return raw_.get(); }
   // The entry of a well-formed 2- or 3-byte form loaded into `w`.
@@ -148,10 +150,29 @@ class OutputTables {
       default: format_text_to(out, *static_cast<const Template*>(address), width, c); break;
     }
   }
-  // Also for a character of a page that is not made (see MAX_MADE_PAGES).
+  // What a code point writes, before it is made into an entry: the byte
+  // itself, a kept text, a space, nothing, or a template. Every code point
+  // from `first` to `last` resolves the same way (a symbol or a byte value
+  // is a span of its own), so that pages and the characters of pages not
+  // made resolve once a span.
+  struct Resolved {
+    enum Kind { ECHO, TEXT, FORMAT, UTF8, NOTHING } kind = NOTHING;
+    const std::string* text = nullptr;   // TEXT
+    const Template* format = nullptr;    // FORMAT
+    FormatWidth width = WIDTH_UCHAR;
+    bool up_to_nul = false;              // FORMAT: a byte value's text
+    bool note = false;
+    CodePoint first = 1;
+    CodePoint last = 0;  // an empty span until resolved
+    bool covers(CodePoint c) const { return c >= first && c <= last; }
+  };
+  Resolved resolve(CodePoint c) const;
+
+  // Writes what `c` (within r's span) writes, for a character of a page that
+  // is not made (see MAX_MADE_PAGES) or above PAGED_LIMIT; returns its note
+  // flag.
   template <class Out>
-  bool write_unpaged(CodePoint c, Out& out) const {
-    const Resolved r = resolve(c);
+  static bool write_resolved(const Resolved& r, CodePoint c, Out& out) {
     switch (r.kind) {
       case Resolved::ECHO: out.byte(static_cast<unsigned char>(c)); break;
       case Resolved::TEXT: out.put(r.text->data(), r.text->size()); break;
@@ -168,6 +189,10 @@ class OutputTables {
     }
     return r.note;
   }
+  template <class Out>
+  bool write_unpaged(CodePoint c, Out& out) const {
+    return write_resolved(resolve(c), c, out);
+  }
 
   // What is written as it is read, without a note where notes are kept
   // (see PlainSet).
@@ -178,24 +203,13 @@ class OutputTables {
   }
 
  private:
-  // The entry of a code point below PAGED_LIMIT, made from the definitions by resolve().
-  OutputEntry make_entry(CodePoint c) const;
+  // The entry of a code point below PAGED_LIMIT within r's span.
+  OutputEntry make_entry(const Resolved& r, CodePoint c) const;
   struct Interval {
     CodePoint first;
     CodePoint last;
     const RangeRule* rule;
   };
-  // What a code point writes, before it is made into an entry: the byte
-  // itself, a kept text, a space, nothing, or a template.
-  struct Resolved {
-    enum Kind { ECHO, TEXT, FORMAT, UTF8, NOTHING } kind = NOTHING;
-    const std::string* text = nullptr;   // TEXT
-    const Template* format = nullptr;    // FORMAT
-    FormatWidth width = WIDTH_UCHAR;
-    bool up_to_nul = false;              // FORMAT: a byte value's text
-    bool note = false;
-  };
-  Resolved resolve(CodePoint c) const;
   const OutputEntry* make_page(std::size_t index) const;
   void point_raw_slots(std::size_t index, const OutputEntry* page) const;
 

@@ -196,24 +196,44 @@ TEST(TableSink, ANoteOnLineZeroAfterTheCounterWrapsKeepsItsPrefix) {
 // made (found through the page slots or the raw-byte slots) are resolved
 // each time, and write the same.
 TEST(TableSink, PastTheMadePagesCharactersAreResolvedEachTime) {
-  Tables tables;
-  install_defaults(tables);
-  define_range(tables, kTest, 0x100, 0x7FFFFFFF, ACTION_FORMAT, WIDTH_ULONG, "<%lX>");
-  define_symbol(tables, kTest, 0x4E2D, "middle");
-  define_range(tables, kTest, 0x80, 0xFF, ACTION_FORMAT, WIDTH_UCHAR, "%-20c|");
-  std::string input;
-  auto add = [&input](CodePoint c) {
-    char form[UTF8_MAX];
-    input.append(form, encode_utf8(c, form));
-  };
-  for (CodePoint page = 0x100; page < 0x100 + MAX_MADE_PAGES + 50; ++page) add(page * PAGE_SIZE + 7);
-  for (CodePoint c = 0x80; c < 0x10000; c += 37) add(c);
-  input += "\xE0\x80\xBF\xC1\x81 \xE4\xB8\xAD \xED\xA0\x80\n";  // overlong forms, a surrogate
-  Tables copy = tables;
-  OutputTables frozen(std::move(copy));
-  const Converted expected = through_reference(tables, input, ENC_UTF8);
-  EXPECT_EQ(through_sink(frozen, input, ENC_UTF8, INPUT_READ_SIZE, false), expected);
-  EXPECT_EQ(through_sink(frozen, input, ENC_UTF8, 4099, true, false).out, expected.out);
+  // Long texts and templates without an image; then templates with images
+  // (lower and upper case, every width) in spans that start and end inside
+  // pages, cut by symbols and by a range without a template.
+  std::vector<Tables> sets(2);
+  install_defaults(sets[0]);
+  define_range(sets[0], kTest, 0x100, 0x7FFFFFFF, ACTION_FORMAT, WIDTH_ULONG, "<%lX>");
+  define_symbol(sets[0], kTest, 0x4E2D, "middle");
+  define_range(sets[0], kTest, 0x80, 0xFF, ACTION_FORMAT, WIDTH_UCHAR, "%-20c|");
+  install_defaults(sets[1]);
+  define_range(sets[1], kTest, 0x20010, 0x2FFF0, ACTION_FORMAT, WIDTH_ULONG, "&#x%06lx;");
+  define_range(sets[1], kTest, 0x30080, 0x30180, ACTION_FORMAT, WIDTH_UCHAR, "<%02X>");
+  define_range(sets[1], kTest, 0x30180, 0x302FF, ACTION_FORMAT, WIDTH_UNSIGNED, "%04hX");
+  define_range(sets[1], kTest, 0x30300, 0x303FF, ACTION_FORMAT, WIDTH_ULONG, "[%012lX]");
+  define_range(sets[1], kTest, 0x30400, 0x3047F, ACTION_SPACE, WIDTH_UCHAR, "");
+  for (CodePoint c : {0x2F005u, 0x2F0FFu, 0x30100u, 0x30101u, 0x30350u})
+    define_symbol(sets[1], kTest, c, "sym");
+  for (const Tables& tables : sets) {
+    std::string input;
+    auto add = [&input](CodePoint c) {
+      char form[UTF8_MAX];
+      input.append(form, encode_utf8(c, form));
+    };
+    for (CodePoint page = 0x400; page < 0x400 + MAX_MADE_PAGES + 50; ++page) add(page * PAGE_SIZE + 7);
+    for (CodePoint c = 0x80; c < 0x10000; c += 37) add(c);
+    input += "\xE0\x80\xBF\xC1\x81 \xE4\xB8\xAD \xED\xA0\x80\n";  // overlong forms, a surrogate
+    for (int pass = 0; pass < 2; ++pass) {
+      for (CodePoint c = 0x2EF00; c < 0x30500; c += 1 + (c >> 4) % 3) add(c);
+      add(0x2F0FF);
+      add(0x2F0FE);
+      add(0x10FFFF);
+      add(0x2F0FD);
+    }
+    Tables copy = tables;
+    OutputTables frozen(std::move(copy));
+    const Converted expected = through_reference(tables, input, ENC_UTF8);
+    EXPECT_EQ(through_sink(frozen, input, ENC_UTF8, INPUT_READ_SIZE, false), expected);
+    EXPECT_EQ(through_sink(frozen, input, ENC_UTF8, 4099, true, false).out, expected.out);
+  }
 }
 
 }  // namespace

@@ -23,7 +23,32 @@ void TableSink::restart(const char* input_name) {
 }
 
 void TableSink::put_unpaged(CodePoint c) {
-  if (tables_.write_unpaged(c, out_) && notes_.any()) note(c);
+  if (!unpaged_.covers(c)) resolve_unpaged(c);
+  if (OutputTables::write_resolved(unpaged_, c, out_) && notes_.any()) note(c);
+}
+
+void TableSink::resolve_unpaged(CodePoint c) {
+  unpaged_ = tables_.resolve(c);
+  image_page_ = NO_IMAGE;
+}
+
+char* TableSink::put_unpaged_short(CodePoint c, char* out) {
+  if (c / PAGE_SIZE != image_page_ || !unpaged_.covers(c)) {
+    // The entry of the span's template for this page, made once.
+    if (!tables_.pages_full()) return nullptr;  // the sink makes the page
+    if (!unpaged_.covers(c)) resolve_unpaged(c);
+    if (unpaged_.kind != OutputTables::Resolved::FORMAT) return nullptr;
+    char made[Template::IMAGE_MAX];
+    const std::size_t length = format_image(*unpaged_.format, unpaged_.width, c, made);
+    if (length == 0 || length > ENTRY_INLINE_MAX) return nullptr;
+    std::memcpy(image_.text, made, sizeof image_.text);
+    image_.info = static_cast<std::uint8_t>(length);
+    image_page_ = c / PAGE_SIZE;
+  }
+  if (unpaged_.note && mask_ == 0xFF) note(c);  // notes are kept
+  std::memcpy(out, &image_, sizeof image_);
+  image_low_digits(*unpaged_.format, c, out);
+  return out + image_.info;
 }
 
 namespace {

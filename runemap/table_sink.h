@@ -128,14 +128,22 @@ class TableSink {
 
     __attribute__((always_inline)) bool put(CodePoint c) {
       if (c >= PAGED_LIMIT || out > limit) return false;
-      const OutputEntry& e = pages[c / PAGE_SIZE].load(std::memory_order_acquire)[c % PAGE_SIZE];
+      const OutputEntry* page = pages[c / PAGE_SIZE].load(std::memory_order_acquire);
+      const OutputEntry& e = page[c % PAGE_SIZE];
       const std::uint8_t info = e.info & mask;
       if (info > ENTRY_INLINE_MAX) {
-        if (info & ENTRY_LONG) return false;
+        if (info & ENTRY_LONG) return page == MISSING_PAGE.entries && put_unpaged(c);
         sink->note(c);  // a short text with a note: notes have a buffer of their own
       }
       std::memcpy(out, &e, sizeof e);
       out += info & ENTRY_INLINE_MAX;
+      return true;
+    }
+    // See TableSink::put_unpaged_short.
+    bool put_unpaged(CodePoint c) {
+      char* after = sink->put_unpaged_short(c, out);
+      if (after == nullptr) return false;
+      out = after;
       return true;
     }
     // Whether `bytes` more can be written without a check per character:
@@ -221,11 +229,25 @@ class TableSink {
     }
   }
   void put_unpaged(CodePoint c);
+  // A character of a page that is not made, when no more are made and its
+  // text is a template's short image: written at `out` as an entry would
+  // be (noted first where it notes); returns the end of what it wrote, or
+  // nullptr when it did nothing and leaves the character to the sink.
+  char* put_unpaged_short(CodePoint c, char* out);
   void note(CodePoint c);
   void stray_note(unsigned char b, CodePoint c);
 
   const OutputTables& tables_;
   Output& out_;
+  // How the last character of a page not made resolved, with its span:
+  // such characters come in runs of neighbours.
+  OutputTables::Resolved unpaged_;
+  void resolve_unpaged(CodePoint c);
+  // Where the span has a template with a short image: its entry for the
+  // page image_page_, but for the last two digits (see put_unpaged_short).
+  static constexpr CodePoint NO_IMAGE = ~CodePoint{0};
+  CodePoint image_page_ = NO_IMAGE;
+  OutputEntry image_{};
   NoteSettings notes_;
   std::uint8_t mask_;
   bool newline_plain_;

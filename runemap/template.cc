@@ -140,14 +140,6 @@ Field lay_out_field(const Conversion& c, std::uint32_t number) {
   return f;
 }
 
-std::uint32_t template_number(FormatWidth width, CodePoint value) {
-  switch (width) {
-    case WIDTH_UCHAR: return value & 0xFF;
-    case WIDTH_UNSIGNED: return value & 0xFFFF;
-    case WIDTH_ULONG: break;
-  }
-  return value;
-}
 
 namespace {
 
@@ -210,6 +202,17 @@ char* write_small(const Template& t, FormatWidth width, CodePoint value, char* s
 
 }  // namespace
 
+namespace {
+
+// The most hexadecimal digits the number handed to a conversion can have.
+std::size_t max_hex_digits(const Conversion& c, FormatWidth width) {
+  if (width == WIDTH_UCHAR || c.length == LengthModifier::HH) return 2;
+  if (width == WIDTH_UNSIGNED || c.length == LengthModifier::H) return 4;
+  return 8;
+}
+
+}  // namespace
+
 bool parse_template(const char* text, Template* out) {
   *out = Template();
   std::string* literal = &out->head;
@@ -238,11 +241,16 @@ bool parse_template(const char* text, Template* out) {
                       !c.alternate && !c.has_precision && c.field_width <= 16;
   std::size_t image_length = out->head.size() + c.field_width + out->tail.size();
   if (out->plain_number && c.letter != 'u' && c.zero && c.field_width >= 2 && c.field_width <= 8 &&
-      image_length <= sizeof out->image) {
+      image_length <= Template::IMAGE_MAX) {
     out->head.copy(out->image, out->head.size());
     std::memset(out->image + out->head.size(), '0', c.field_width);
     out->tail.copy(out->image + out->head.size() + c.field_width, out->tail.size());
     out->image_length = static_cast<unsigned>(image_length);
+    out->image_field_end = static_cast<std::uint8_t>(out->head.size() + c.field_width);
+    for (FormatWidth width : {WIDTH_UCHAR, WIDTH_UNSIGNED, WIDTH_ULONG}) {
+      const std::size_t digits = max_hex_digits(c, width);
+      out->image_digits[width] = static_cast<std::uint8_t>(digits <= c.field_width ? digits : 0);
+    }
   }
   if (out->small) {
     out->head.copy(out->small_head, out->head.size());
@@ -251,25 +259,8 @@ bool parse_template(const char* text, Template* out) {
   return true;
 }
 
-namespace {
-
-// The most hexadecimal digits the number handed to a conversion can have.
-std::size_t max_hex_digits(const Conversion& c, FormatWidth width) {
-  if (width == WIDTH_UCHAR || c.length == LengthModifier::HH) return 2;
-  if (width == WIDTH_UNSIGNED || c.length == LengthModifier::H) return 4;
-  return 8;
-}
-
-}  // namespace
-
 std::size_t format_small(const Template& t, FormatWidth width, CodePoint value, char* out) {
-  if (t.image_length != 0 && max_hex_digits(t.conversion, width) <= t.conversion.field_width) {
-    std::memcpy(out, t.image, sizeof t.image);
-    std::size_t digits = max_hex_digits(t.conversion, width);
-    hex_backward(out + t.head.size() + t.conversion.field_width, template_number(width, value), digits,
-                 t.conversion.letter == 'X');
-    return t.image_length;
-  }
+  if (std::size_t length = format_image(t, width, value, out)) return length;
   return static_cast<std::size_t>(write_small(t, width, value, out) - out);
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "common/codepoint.h"
+#include "common/digits.h"
 
 enum FormatWidth : int { WIDTH_UCHAR = 0, WIDTH_UNSIGNED = 1, WIDTH_ULONG = 2 };
 
@@ -50,14 +51,30 @@ struct Template {
   // a '0' flag and a width up to 16: formatted without the general layout.
   bool plain_number = false;
   // A template such as "[U+%04X]": head, a zero-padded hexadecimal field of
-  // 2 to 8 digits and tail in at most 32 bytes. When the number cannot have
-  // more digits than the field is wide, the result is this image with the
-  // digits dropped in (image_length 0: no image).
-  char image[32] = {};
+  // 2 to 8 digits and tail in at most IMAGE_MAX bytes. When the number
+  // cannot have more digits than the field is wide, the result is this
+  // image with the digits dropped in (see format_image).
+  static constexpr std::size_t IMAGE_MAX = 32;
+  char image[IMAGE_MAX] = {};
   unsigned image_length = 0;
+  std::uint8_t image_field_end = 0;
+  // For each FormatWidth, the most digits the number can have where the
+  // field holds them all; 0: the image is not used at that width.
+  std::uint8_t image_digits[3] = {};
   char small_head[SMALL_PIECE + 16] = {};
   char small_tail[SMALL_PIECE + 16] = {};
 };
+
+// The number that `width` takes from the code point: its low 8 bits, its low
+// 16 bits or all 32 bits.
+inline std::uint32_t template_number(FormatWidth width, CodePoint value) {
+  switch (width) {
+    case WIDTH_UCHAR: return value & 0xFF;
+    case WIDTH_UNSIGNED: return value & 0xFFFF;
+    case WIDTH_ULONG: break;
+  }
+  return value;
+}
 
 // False when the text is not a template of the form above.
 bool parse_template(const char* text, Template* out);
@@ -72,6 +89,24 @@ void format_to(Out& out, const Template& t, FormatWidth width, CodePoint value);
 // The same for a small template, into `out` (SMALL_RESERVE bytes, of which
 // the result takes the first); returns the result's length.
 std::size_t format_small(const Template& t, FormatWidth width, CodePoint value, char* out);
+// The same for a template with an image at this width, into `out`
+// (Template::IMAGE_MAX bytes); returns the result's length, 0 when the
+// template has no image at this width (its result is never empty).
+inline std::size_t format_image(const Template& t, FormatWidth width, CodePoint value, char* out) {
+  const std::size_t digits = t.image_digits[width];
+  if (digits == 0) return 0;
+  std::memcpy(out, t.image, Template::IMAGE_MAX);
+  hex_backward(out + t.image_field_end, template_number(width, value), digits,
+               t.conversion.letter == 'X');
+  return t.image_length;
+}
+// The last two digits of an image's field for `value`, put over the result
+// that format_image made for a value differing from it only in its low 8
+// bits (the digits before them are the same).
+inline void image_low_digits(const Template& t, CodePoint value, char* out) {
+  const char(*pairs)[2] = t.conversion.letter == 'X' ? digit_pairs.upper_hex : digit_pairs.lower_hex;
+  std::memcpy(out + t.image_field_end - 2, pairs[value & 0xFF], 2);
+}
 // The same as a string (a field may be up to INT_MAX wide: see
 // format_length first).
 std::string format_to_string(const Template& t, FormatWidth width, CodePoint value);
@@ -100,7 +135,6 @@ struct Field {
 Field lay_out_field(const Conversion& c, std::uint32_t number);
 // The field's digits, ending before `end`.
 void write_field_digits(const Field& f, char* end);
-std::uint32_t template_number(FormatWidth width, CodePoint value);
 
 // Sink: put(bytes, length) and fill(byte, count).
 template <class Sink>
