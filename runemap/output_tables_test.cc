@@ -236,4 +236,52 @@ TEST(TableSink, PastTheMadePagesCharactersAreResolvedEachTime) {
   }
 }
 
+// A UTF-7 base64 run of 16-bit units, ended by '-'.
+std::string utf7_run(const std::vector<CodePoint>& units) {
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string run = "+";
+  std::uint32_t bits = 0;
+  int count = 0;
+  for (CodePoint u : units) {
+    bits = (bits << 16) | (u & 0xFFFF);
+    for (count += 16; count >= 6; count -= 6) run += letters[(bits >> (count - 6)) & 63];
+  }
+  if (count > 0) run += letters[(bits << (6 - count)) & 63];
+  return run + "-";
+}
+
+// The cursor keeps a list of the characters it notes and notes them when
+// it is committed: long runs of noted characters that write nothing or
+// little fill the list many times over, in every encoding, across lines.
+TEST(TableSink, LongRunsOfNotedCharactersKeepTheirNotesInOrder) {
+  Tables tables;
+  install_defaults(tables);
+  define_range(tables, kTest, 0x100, 0x17F, ACTION_SKIP, WIDTH_UCHAR, "");
+  define_range(tables, kTest, 0x180, 0x1FF, ACTION_FORMAT, WIDTH_UCHAR, "%c");
+  Tables copy = tables;
+  OutputTables frozen(std::move(copy));
+  std::string utf8;
+  std::string utf7;
+  std::vector<CodePoint> line;
+  for (int k = 0; k < 3 * static_cast<int>(TableSink::NOTED_MAX); ++k) {
+    const CodePoint c = 0x100 + static_cast<CodePoint>(k % 256);
+    char form[UTF8_MAX];
+    utf8.append(form, encode_utf8(c, form));
+    line.push_back(c);
+    if (k % 5000 == 4999) {
+      utf8 += '\n';
+      utf7 += utf7_run(line) + "\n";
+      line.clear();
+    }
+  }
+  utf7 += utf7_run(line);
+  for (InputEncoding enc : INPUT_ENCODINGS) {
+    const std::string& text = enc == ENC_UTF7 ? utf7 : utf8;
+    const Converted expected = through_reference(tables, text, enc);
+    ASSERT_GT(expected.notes.size(), 3 * TableSink::NOTED_MAX * 10);
+    for (bool fed : {false, true})
+      ASSERT_EQ(through_sink(frozen, text, enc, 4099, fed), expected) << "encoding " << enc;
+  }
+}
+
 }  // namespace

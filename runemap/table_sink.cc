@@ -11,6 +11,7 @@ TableSink::TableSink(const OutputTables& tables, Output& out, const char* input_
       mask_(notes.any() ? 0xFF : static_cast<std::uint8_t>(~ENTRY_NOTE)),
       newline_plain_(tables.plain(false, notes.any()).bytes[static_cast<unsigned char>('\n')]),
       others_(notes.call.call != nullptr || notes.tally != nullptr || notes.noticed != nullptr) {
+  if (notes_.any()) noted_ = std::make_unique<Noted[]>(NOTED_MAX);
   restart(input_name);
 }
 
@@ -45,7 +46,7 @@ char* TableSink::put_unpaged_short(CodePoint c, char* out) {
     image_.info = static_cast<std::uint8_t>(length);
     image_page_ = c / PAGE_SIZE;
   }
-  if (unpaged_.note && mask_ == 0xFF) note(c);  // notes are kept
+  if (unpaged_.note && mask_ == 0xFF) return nullptr;  // the sink notes it in its place
   std::memcpy(out, &image_, sizeof image_);
   image_low_digits(*unpaged_.format, c, out);
   return out + image_.info;
@@ -98,24 +99,59 @@ char* line_before(char* end, std::uint32_t line) {
 
 // "<name>:<line>: U+%04X %5u\n", or "U+%08lX %10lu" from 0x10000 up.
 // "<name>:<line>:", made once a line.
-void TableSink::make_line_text() {
+void TableSink::make_line_text(std::uint32_t at) {
   char digits[16];
   char* end = digits + sizeof digits;
-  char* p = line_before(end, line);
+  char* p = line_before(end, at);
   line_text_.assign(note_prefix_).append(p, static_cast<std::size_t>(end - p));
   if (line_text_.size() <= LINE_BLOCK) line_text_.copy(line_block_, line_text_.size());
-  noted_line_ = line;
+  noted_line_ = at;
 }
 
-void TableSink::other_notes(CodePoint c) {
-  if (notes_.call.call) notes_.call.call(notes_.call.context, input_name_.c_str(), line, c, -1);
-  if (notes_.tally) notes_.tally->add(c, line);
+void TableSink::other_notes(CodePoint c, std::uint32_t at) {
+  if (notes_.call.call) notes_.call.call(notes_.call.context, input_name_.c_str(), at, c, -1);
+  if (notes_.tally) notes_.tally->add(c, at);
   if (notes_.noticed) *notes_.noticed = true;
 }
 
-void TableSink::note(CodePoint c) {
+void TableSink::note_list(const Noted* end) {
+  const Noted* n = noted_.get();
+  while (n != end) {
+    if (!notes_.lines || others_ || line_text_.size() > LINE_BLOCK || !note_texts_) {
+      note(n->code_point, n->line);
+      ++n;
+      continue;
+    }
+    // The usual note line as two copies of a fixed size into the slack, the
+    // line's text and the code point's, while both are made; into room for
+    // up to NOTE_RUN of them at once.
+    constexpr std::size_t NOTE_RUN = 256;
+    constexpr std::size_t MOST = LINE_BLOCK + 16;
+    static_assert(NOTE_RUN * MOST <= NOTES_BUFFER_SIZE);
+    const std::uint32_t on_line = noted_line_;
+    const std::size_t prefix = line_text_.size();
+    const NoteText* texts = note_texts_.get();
+    const Noted* stop = n + std::min<std::size_t>(NOTE_RUN, static_cast<std::size_t>(end - n));
+    char* const start = out_.note_room(NOTE_RUN * MOST);
+    char* at = start;
+    for (; n != stop; ++n) {
+      const CodePoint c = n->code_point;
+      if (n->line != on_line || c >= NOTE_TEXTS_LIMIT || texts[c].length == 0) break;
+      std::memcpy(at, line_block_, LINE_BLOCK);
+      std::memcpy(at + prefix, texts[c].text, 16);
+      at += prefix + texts[c].length;
+    }
+    out_.note_commit(static_cast<std::size_t>(at - start));
+    if (n != stop) {  // one of another line, or whose text is not made yet
+      note(n->code_point, n->line);
+      ++n;
+    }
+  }
+}
+
+void TableSink::note(CodePoint c, std::uint32_t on_line) {
   if (notes_.lines) {
-    if (line != noted_line_) make_line_text();
+    if (on_line != noted_line_) make_line_text(on_line);
     const std::size_t prefix = line_text_.size();
     if (c < NOTE_TEXTS_LIMIT && prefix <= LINE_BLOCK) {
       // The usual note: two copies of a fixed size into the slack.
@@ -142,7 +178,7 @@ void TableSink::note(CodePoint c) {
       out_.note(p, static_cast<std::size_t>(std::end(tail) - p));
     }
   }
-  if (others_) other_notes(c);
+  if (others_) other_notes(c, on_line);
 }
 
 // "<name>:<line>: byte 0xXX not UTF-8, read as U+%04X\n".

@@ -8,9 +8,12 @@
 // The decoders hand it characters one at a time (byte, code_point) and, in
 // their inner loops, through a Cursor: a local copy of the output position
 // and the pages that writes a character whose page is made and whose entry
-// is short (noting it first where it carries ENTRY_NOTE), and refuses any
-// other (the decoder then hands that one to code_point or byte), and copies
-// runs of plain bytes as they are.
+// is short, and refuses any other (the decoder then hands that one to
+// code_point or byte), and copies runs of plain bytes as they are. A
+// character it writes that carries ENTRY_NOTE is put on the cursor's list
+// of noted characters with its line; commit notes them in order before it
+// takes the output, so that notes still come before the output they belong
+// to.
 #pragma once
 
 #include <cassert>
@@ -116,6 +119,14 @@ class TableSink {
 
   static constexpr std::size_t CURSOR_ROOM = 1 << 16;
   static_assert(CURSOR_ROOM <= OUTPUT_BUFFER_SIZE && SMALL_RESERVE <= OUTPUT_BUFFER_SIZE);
+  // A noted character on a cursor's list.
+  struct Noted {
+    CodePoint code_point;
+    std::uint32_t line;
+  };
+  // The list's length: one for every ENTRY_INLINE_MAX bytes of the room
+  // (see Cursor::has_room).
+  static constexpr std::size_t NOTED_MAX = CURSOR_ROOM / ENTRY_INLINE_MAX + 1;
 
   struct Cursor {
     char* out;
@@ -123,8 +134,17 @@ class TableSink {
     const PageSlot* pages;
     const std::uintptr_t* raw;  // the raw-byte slots of 2- and 3-byte forms
     TableSink* sink;     // for its line count and its notes
+    Noted* noted;        // the next place on the list of noted characters
+    Noted* noted_end;
     std::uint8_t mask;   // ENTRY_NOTE off when nothing is noted
     bool newline_plain;  // a newline is written as itself, without a note
+
+    // Puts `c` on the list; false when the list is full.
+    __attribute__((always_inline)) bool add_note(CodePoint c) {
+      if (noted == noted_end) return false;
+      *noted++ = {c, sink->line};
+      return true;
+    }
 
     __attribute__((always_inline)) bool put(CodePoint c) {
       if (c >= PAGED_LIMIT || out > limit) return false;
@@ -133,7 +153,7 @@ class TableSink {
       const std::uint8_t info = e.info & mask;
       if (info > ENTRY_INLINE_MAX) {
         if (info & ENTRY_LONG) return page == MISSING_PAGE.entries && put_unpaged(c);
-        sink->note(c);  // a short text with a note: notes have a buffer of their own
+        if (!add_note(c)) return false;  // a short text with a note
       }
       std::memcpy(out, &e, sizeof e);
       out += info & ENTRY_INLINE_MAX;
@@ -147,9 +167,12 @@ class TableSink {
       return true;
     }
     // Whether `bytes` more can be written without a check per character:
-    // each character writes at most 15 bytes with a 16-byte copy.
+    // each character writes at most 15 bytes with a 16-byte copy, and the
+    // list has room for one note for each 15 of them. A fresh cursor has
+    // room for CURSOR_ROOM - 16.
     bool has_room(std::size_t bytes) const {
-      return out <= limit && static_cast<std::size_t>(limit - out) >= bytes;
+      return out <= limit && static_cast<std::size_t>(limit - out) >= bytes &&
+             (mask != 0xFF || static_cast<std::size_t>(noted_end - noted) >= bytes / ENTRY_INLINE_MAX);
     }
     // A well-formed 2-, 3- or 4-byte form loaded into `w`; the first two
     // looked up by their raw bytes, the value made only for a note. No
@@ -168,7 +191,7 @@ class TableSink {
           return true;
         }
         if (info & ENTRY_LONG) return false;
-        sink->note(utf8_form_value<Length>(w));
+        *noted++ = {utf8_form_value<Length>(w), sink->line};
         out += info & ENTRY_INLINE_MAX;
         return true;
       }
@@ -202,12 +225,15 @@ class TableSink {
 
   Cursor cursor() {
     char* at = out_.reserve(CURSOR_ROOM);
-    return {at, at + CURSOR_ROOM - sizeof(OutputEntry), tables_.pages(), tables_.raw(), this, mask_,
-            newline_plain_};
+    Noted* list = noted_.get();
+    return {at, at + CURSOR_ROOM - sizeof(OutputEntry), tables_.pages(), tables_.raw(), this,
+            list, list + (list ? NOTED_MAX : 0), mask_, newline_plain_};
   }
   void commit(const Cursor& c) {
     // The room a cursor was given is never overrun (see has_room).
     assert(c.out >= out_.end() && c.out <= out_.end() + CURSOR_ROOM);
+    assert(c.noted >= noted_.get() && c.noted <= c.noted_end);
+    if (c.noted != noted_.get()) note_list(c.noted);
     out_.commit(static_cast<std::size_t>(c.out - out_.end()));
   }
 
@@ -229,12 +255,16 @@ class TableSink {
     }
   }
   void put_unpaged(CodePoint c);
+  // Notes the cursor's list up to `end`.
+  void note_list(const Noted* end);
   // A character of a page that is not made, when no more are made and its
   // text is a template's short image: written at `out` as an entry would
   // be (noted first where it notes); returns the end of what it wrote, or
   // nullptr when it did nothing and leaves the character to the sink.
   char* put_unpaged_short(CodePoint c, char* out);
-  void note(CodePoint c);
+  // Notes `c` as on line `at`.
+  void note(CodePoint c, std::uint32_t at);
+  void note(CodePoint c) { note(c, line); }
   void stray_note(unsigned char b, CodePoint c);
 
   const OutputTables& tables_;
@@ -262,8 +292,8 @@ class TableSink {
   static_assert(LINE_BLOCK + 16 <= NOTES_SLACK);
   char line_block_[LINE_BLOCK];
   bool others_ = false;  // a note call, a tally or a flag besides the lines
-  void make_line_text();
-  void other_notes(CodePoint c);
+  void make_line_text(std::uint32_t at);
+  void other_notes(CodePoint c, std::uint32_t at);
   // The rest of a note line, " U+XXXX ddddd\n", made once for each code
   // point below 0x10000 that is noted (length 0: not yet made).
   struct NoteText {
@@ -277,4 +307,5 @@ class TableSink {
   // Zeroed memory from the system, allocated at the first note: only the
   // pages of the code points noted are ever touched.
   std::unique_ptr<NoteText[], Free> note_texts_;
+  std::unique_ptr<Noted[]> noted_;  // the cursor's list, when notes are kept
 };
