@@ -252,7 +252,8 @@ std::string utf7_run(const std::vector<CodePoint>& units) {
 
 // The cursor keeps a list of the characters it notes and notes them when
 // it is committed: long runs of noted characters that write nothing or
-// little fill the list many times over, in every encoding, across lines.
+// little fill the list many times over, in every encoding, across lines
+// (whose numbers go past 9, 99 and 999 from one noted line to the next).
 TEST(TableSink, LongRunsOfNotedCharactersKeepTheirNotesInOrder) {
   Tables tables;
   install_defaults(tables);
@@ -268,7 +269,7 @@ TEST(TableSink, LongRunsOfNotedCharactersKeepTheirNotesInOrder) {
     char form[UTF8_MAX];
     utf8.append(form, encode_utf8(c, form));
     line.push_back(c);
-    if (k % 5000 == 4999) {
+    if (k < 8000 ? k % 7 == 6 : k % 5000 == 4999) {  // over a thousand short lines first
       utf8 += '\n';
       utf7 += utf7_run(line) + "\n";
       line.clear();

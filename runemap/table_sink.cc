@@ -19,6 +19,8 @@ void TableSink::restart(const char* input_name) {
   line = 1;
   input_name_ = input_name;
   note_prefix_ = input_name_ + ":";
+  line_text_ = note_prefix_;
+  if (note_prefix_.size() <= LINE_BLOCK) note_prefix_.copy(line_block_, note_prefix_.size());
   noted_line_ = NO_LINE;
   if (notes_.tally) notes_.tally->begin_input(input_name);
 }
@@ -100,11 +102,22 @@ char* line_before(char* end, std::uint32_t line) {
 // "<name>:<line>: U+%04X %5u\n", or "U+%08lX %10lu" from 0x10000 up.
 // "<name>:<line>:", made once a line.
 void TableSink::make_line_text(std::uint32_t at) {
+  // The next line: mostly its last digit is one more.
+  const std::size_t length = line_text_.size();
+  if (noted_line_ != NO_LINE && at == noted_line_ + 1 && line_text_[length - 2] != '9') {
+    ++line_text_[length - 2];  // before the ':'
+    if (length <= LINE_BLOCK) ++line_block_[length - 2];
+    noted_line_ = at;
+    return;
+  }
   char digits[16];
   char* end = digits + sizeof digits;
   char* p = line_before(end, at);
-  line_text_.assign(note_prefix_).append(p, static_cast<std::size_t>(end - p));
-  if (line_text_.size() <= LINE_BLOCK) line_text_.copy(line_block_, line_text_.size());
+  const std::size_t prefix = note_prefix_.size();
+  const auto count = static_cast<std::size_t>(end - p);
+  line_text_.resize(prefix);  // keeps the input's name
+  line_text_.append(p, count);
+  if (prefix + count <= LINE_BLOCK) std::memcpy(line_block_ + prefix, p, count);
   noted_line_ = at;
 }
 
@@ -161,10 +174,11 @@ void TableSink::note(CodePoint c, std::uint32_t on_line) {
       }
       NoteText& t = note_texts_[c];
       if (t.length == 0) {
-        char tail[32];
-        const char* p = note_tail_before(std::end(tail), c);
-        t.length = static_cast<std::uint8_t>(std::end(tail) - p);
-        std::memcpy(t.text, p, t.length);
+        char tail[48];  // made in the first 32, copied as 16
+        const char* p = note_tail_before(tail + 32, c);
+        const auto length = static_cast<std::uint8_t>(tail + 32 - p);
+        std::memcpy(&t, p, sizeof t);
+        t.length = length;
       }
       static_assert(sizeof(NoteText) == 16);
       char* at = out_.note_room(LINE_BLOCK + 16);

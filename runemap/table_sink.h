@@ -287,7 +287,8 @@ class TableSink {
   static constexpr std::uint64_t NO_LINE = ~std::uint64_t{0};
   std::uint64_t noted_line_ = NO_LINE;
   std::string line_text_;         // note_prefix_, the line and ':'
-  // line_text_ again for a copy of a fixed size, when it fits.
+  // line_text_ again for a copy of a fixed size, when it fits (the input's
+  // name written once, the line each time).
   static constexpr std::size_t LINE_BLOCK = 48;
   static_assert(LINE_BLOCK + 16 <= NOTES_SLACK);
   char line_block_[LINE_BLOCK];
