@@ -206,6 +206,15 @@ class TableSink {
       *out++ = '\n';
       return true;
     }
+    // `n` (1 to 3) plain bytes at p, followed by at least 4 - n more, with
+    // room made sure of as for put_form.
+    __attribute__((always_inline)) void put_plain_bytes(const unsigned char* p, std::size_t n) {
+      std::memcpy(out, p, 4);
+      out += n;
+      std::uint32_t newlines = p[0] == '\n';
+      for (std::size_t i = 1; i < n; ++i) newlines += p[i] == '\n';
+      sink->line += newlines;
+    }
     // A stray byte of mixed input that stands for `c`: left to the sink
     // when strays are noted or counted.
     bool put_stray(unsigned char, CodePoint c) { return mask != 0xFF && put(c); }

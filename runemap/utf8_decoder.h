@@ -88,9 +88,9 @@ constexpr std::size_t STRETCH = 1024;
 constexpr std::size_t STRETCH_ROOM = (STRETCH + 4) * 15 + 16;
 
 // The run of well-formed sequences of one length at p, while four bytes
-// are left to load and p is before `last_load` (the end of the stretch). A
-// lone plain byte between two of them (the space between words of one
-// script, a comma, a newline) stays in the run.
+// are left to load and p is before `last_load` (the end of the stretch). Up
+// to three plain bytes between two of them (the space between words of one
+// script, ", ", a newline) stay in the run.
 template <unsigned Length, class Sink, class Cursor, class PlainSet>
 RUNEMAP_INLINE const unsigned char* shape_run(const unsigned char* p,
                                               const unsigned char* const last_load,
@@ -102,10 +102,12 @@ RUNEMAP_INLINE const unsigned char* shape_run(const unsigned char* p,
       p += Length;
       continue;
     }
-    const unsigned char b = p[0];
-    if (!plain.bytes[b] || p + 1 > last_load || !has_shape<Length>(load_le32(p + 1))) break;
-    emit_byte(sink, cursor, b);
-    p += 1;
+    if (!plain.bytes[w & 0xFF]) break;
+    std::size_t gap = 1;  // p[1..3] are there: four bytes are left
+    if (plain.bytes[(w >> 8) & 0xFF]) gap = plain.bytes[(w >> 16) & 0xFF] ? 3 : 2;
+    if (p + gap > last_load || !has_shape<Length>(load_le32(p + gap))) break;
+    cursor.put_plain_bytes(p, gap);
+    p += gap;
   }
   return p;
 }

@@ -153,6 +153,9 @@ struct CallRecorder {
       return put(utf8_form_value<Length>(w));
     }
     bool has_room(std::size_t) const { return true; }
+    void put_plain_bytes(const unsigned char* p, std::size_t n) {
+      for (std::size_t i = 0; i < n; ++i) recorder->byte(p[i]);
+    }
     bool put_stray(unsigned char b, CodePoint c) {
       if (recorder->refuses()) return false;
       recorder->stray_byte(b, c);
