@@ -152,6 +152,7 @@ struct CallRecorder {
     bool put_form(std::uint32_t w) {
       return put(utf8_form_value<Length>(w));
     }
+    bool put_unit(std::uint16_t u) { return put(u); }
     bool has_room(std::size_t) const { return true; }
     bool put_stray(unsigned char b, CodePoint c) {
       if (recorder->refuses()) return false;
