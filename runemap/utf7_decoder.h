@@ -188,42 +188,51 @@ const unsigned char* in_buffer(const unsigned char* p, const unsigned char* end,
       const unsigned char b = *p++;
       in_run = false;
       run = RunBits();
-      if (b == '-') continue;
-      emit_byte(sink, cursor, b);
-      // A run that ends with a byte other than '-' is often followed at
-      // once by the next: a space between two words, then '+' and a letter.
-      if (end - p >= 2 && p[0] == '+' && base64_value(p[1]) >= 0) {
+      if (b != '-') {
+        emit_byte(sink, cursor, b);
+        // A run that ends with a byte other than '-' is often followed at
+        // once by the next: a space between two words, then '+' and a
+        // letter.
+        if (end - p >= 2 && p[0] == '+' && base64_value(p[1]) >= 0) {
+          ++p;
+          in_run = true;
+          continue;
+        }
+      }
+      if (p == end) break;
+    }
+    // Outside a run, until one opens.
+    for (;;) {
+      const unsigned char b = *p;
+      if (plain.bytes[b]) {
+        p += emit_plain_run(sink, cursor, p, static_cast<std::size_t>(end - p), plain);
+      } else if (b != '+') {
+        emit_byte(sink, cursor, b);
+        ++p;
+      } else if (end - p < 2) {
+        goto done;
+      } else if (p[1] == '-') {
+        emit_byte(sink, cursor, '+');
+        p += 2;
+      } else if (end - p >= 5 && base64_value(p[4]) < 0 &&
+                 !((base64_placed.slot[0][p[1]] | base64_placed.slot[1][p[2]] |
+                    base64_placed.slot[2][p[3]]) & INVALID_LETTERS)) {
+        // The most common run: three letters (one unit, two bits dropped)
+        // and its end, such as "+AOk-" for one accented letter.
+        const std::uint32_t bits = base64_placed.slot[0][p[1]] | base64_placed.slot[1][p[2]] |
+                                   base64_placed.slot[2][p[3]];
+        emit_code_point(sink, cursor, static_cast<std::uint16_t>(bits >> 8));
+        p += p[4] == '-' ? 5 : 4;
+      } else {
         ++p;
         in_run = true;
+        run = RunBits();
+        break;
       }
-      continue;
-    }
-    const unsigned char b = *p;
-    if (plain.bytes[b]) {
-      p += emit_plain_run(sink, cursor, p, static_cast<std::size_t>(end - p), plain);
-    } else if (b != '+') {
-      emit_byte(sink, cursor, b);
-      ++p;
-    } else if (end - p < 2) {
-      break;
-    } else if (p[1] == '-') {
-      emit_byte(sink, cursor, '+');
-      p += 2;
-    } else if (end - p >= 5 && base64_value(p[4]) < 0 &&
-               !((base64_placed.slot[0][p[1]] | base64_placed.slot[1][p[2]] |
-                  base64_placed.slot[2][p[3]]) & INVALID_LETTERS)) {
-      // The most common run: three letters (one unit, two bits dropped)
-      // and its end, such as "+AOk-" for one accented letter.
-      const std::uint32_t bits = base64_placed.slot[0][p[1]] | base64_placed.slot[1][p[2]] |
-                                 base64_placed.slot[2][p[3]];
-      emit_code_point(sink, cursor, static_cast<CodePoint>(bits >> 8));
-      p += p[4] == '-' ? 5 : 4;
-    } else {
-      ++p;
-      in_run = true;
-      run = RunBits();
+      if (p == end) goto done;
     }
   }
+done:
   sink.commit(cursor);
   state.in_run = in_run;
   state.run = run;
