@@ -14,7 +14,8 @@
 //
 // The loop takes everything it can without more input in one pass through
 // the sink's cursor: runs of plain bytes copied at once, base64 letters
-// four at a time.
+// eight at a time (three units) where no bits are pending, as they are from
+// the start of a run, else four at a time or one by one.
 // utf7_reference.h is the reference statement of the same rules.
 #pragma once
 
