@@ -150,7 +150,9 @@ const unsigned char* in_buffer(const unsigned char* p, const unsigned char* end,
       // A run that a refill cut with bits pending takes single letters
       // until none are.
       if (run.count != 0) p = letters<true>(p, end, run, sink, cursor);
-      if (run.count == 0 && p != end && base64_value(*p) >= 0) {
+      // Then groups; a stop at once (as in "+!") is a group of no
+      // letters.
+      if (run.count == 0) {
         for (;;) {
           if (p >= stretch_end) {
             if (end - p < 8) {
