@@ -171,11 +171,12 @@ class Differential {
   InputBuffer in_;
 };
 
-// Every input of up to `max_length` bytes over the alphabet, each once in
-// whole reads, once in short reads and once fed in short pieces, the sink
-// setups taken in turn. With RUNEMAP_TEST_SAMPLE=n in the environment (the
-// sanitizer builds) only every n-th input is checked.
-int check_every_input(InputEncoding enc, const std::string& alphabet, std::size_t max_length) {
+// Every input of up to `max_length` bytes over the alphabet (after
+// `prefix`), each once in whole reads, once in short reads and once fed in
+// short pieces, the sink setups taken in turn. With RUNEMAP_TEST_SAMPLE=n in
+// the environment (the sanitizer builds) only every n-th input is checked.
+int check_every_input(InputEncoding enc, const std::string& alphabet, std::size_t max_length,
+                      const std::string& prefix = "") {
   Differential differential(enc);
   const char* sample_text = std::getenv("RUNEMAP_TEST_SAMPLE");
   const std::size_t sample = sample_text ? std::max(1, std::atoi(sample_text)) : 1;
@@ -184,8 +185,8 @@ int check_every_input(InputEncoding enc, const std::string& alphabet, std::size_
   for (std::size_t length = 0; length <= max_length; ++length) {
     std::vector<std::size_t> digits(length, 0);
     for (std::size_t n = 0;; ++n) {
-      input.resize(length);
-      for (std::size_t k = 0; k < length; ++k) input[k] = alphabet[digits[k]];
+      input.assign(prefix);
+      for (std::size_t k = 0; k < length; ++k) input += alphabet[digits[k]];
       const RecorderSetup& a = RECORDER_SETUPS[n % std::size(RECORDER_SETUPS)];
       const RecorderSetup& b = RECORDER_SETUPS[(n + 1) % std::size(RECORDER_SETUPS)];
       if (n % sample == 0)
@@ -209,6 +210,40 @@ TEST(Utf8Decoder, EveryShortInputAgreesWithTheReference) {
 TEST(Utf7Decoder, EveryShortInputAgreesWithTheReference) {
   // '+', '-', letters, a newline, another ASCII byte, a non-ASCII byte.
   EXPECT_EQ(check_every_input(ENC_UTF7, "+-A/0\nx\xE9", 7), 0);
+}
+
+// The same after runs already open, so that groups of eight letters meet
+// every way a run can stop in them and after them: one letter short of a
+// group, a whole group, a group and all but one of the next.
+TEST(Utf7Decoder, EveryShortInputAfterAnOpenRunAgreesWithTheReference) {
+  for (const char* prefix : {"+AAAAAAA", "+9/+zAAAa", "- +AAAAAAAAAAAAAAA"})
+    EXPECT_EQ(check_every_input(ENC_UTF7, "+-A/ \n\xE9", 5, prefix), 0) << "after " << prefix;
+}
+
+// Runs of every length with each way of stopping, in reads and fed pieces of
+// every size up to two groups of eight letters: a read that ends inside a
+// run leaves its bits pending in every count there is, and the next read
+// takes its groups from there.
+TEST(Utf7Decoder, RunsCutByReadsOfEverySizeAgreeWithTheReference) {
+  std::mt19937 random(20261213);
+  static const char* const stops[] = {"-", " ", "\n", "+", "+-", ".", "\xE9", ""};
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  Differential differential(ENC_UTF7);
+  for (int round = 0; round < 40; ++round) {
+    std::string input;
+    while (input.size() < 600) {
+      input += random() % 5 == 0 ? "x" : "";
+      input += '+';
+      for (std::size_t n = random() % 41; n > 0; --n) input += letters[random() % 64];
+      input += stops[random() % std::size(stops)];
+    }
+    for (std::size_t chunk = 1; chunk <= 17; ++chunk)
+      for (bool fed : {false, true}) {
+        std::string d = differential.disagreement(
+            input, chunk, RECORDER_SETUPS[(round + chunk) % std::size(RECORDER_SETUPS)], fed);
+        ASSERT_TRUE(d.empty()) << d.substr(0, 600);
+      }
+  }
 }
 
 TEST(MixedDecoder, EveryShortInputAgreesWithTheReference) {

@@ -196,6 +196,22 @@ class TableSink {
         return true;
       }
     }
+    // A 16-bit unit of UTF-7, looked up in its page. No room check: the
+    // caller made sure of room with has_room for the stretch of input it
+    // takes units from.
+    __attribute__((always_inline)) bool put_unit(std::uint16_t u) {
+      const OutputEntry& e = pages[u / PAGE_SIZE].load(std::memory_order_acquire)[u % PAGE_SIZE];
+      const unsigned info = e.info & mask;
+      std::memcpy(out, &e, sizeof e);
+      if (info <= ENTRY_INLINE_MAX) [[likely]] {
+        out += info;
+        return true;
+      }
+      if (info & ENTRY_LONG) return false;
+      sink->note(u);
+      out += info & ENTRY_INLINE_MAX;
+      return true;
+    }
     // A newline is counted here when it is written as itself without a
     // note; any other is left to the sink, which counts the line before
     // its note.

@@ -152,6 +152,7 @@ struct CallRecorder {
     bool put_form(std::uint32_t w) {
       return put(utf8_form_value<Length>(w));
     }
+    bool put_unit(std::uint16_t u) { return put(u); }
     bool has_room(std::size_t) const { return true; }
     void put_plain_bytes(const unsigned char* p, std::size_t n) {
       for (std::size_t i = 0; i < n; ++i) recorder->byte(p[i]);
