@@ -208,7 +208,7 @@ class TableSink {
         return true;
       }
       if (info & ENTRY_LONG) return false;
-      sink->note(u);
+      *noted++ = {u, sink->line};
       out += info & ENTRY_INLINE_MAX;
       return true;
     }
