@@ -23,7 +23,7 @@ void TableSink::restart(const char* input_name) {
 }
 
 std::size_t TableSink::write_plain(const unsigned char* p, std::size_t n, const PlainSet& set) {
-  if (n < THROUGH_MIN) return 0;
+  if (n < THROUGH_MIN || !set.bytes[p[0]]) return 0;
   std::size_t newlines = 0;
   const std::size_t m = scan_plain_bytes(p, n, set, &newlines);
   if (m < THROUGH_MIN) return 0;
