@@ -39,6 +39,22 @@ void Output::flush() {
   if (int error = try_flush()) fail(FailureKind::WRITE, "Writing output: %s", std::strerror(error));
 }
 
+void Output::write_through(const char* bytes, std::size_t length) {
+  notes_flush();
+  std::size_t used = b_->used;
+  b_->used = 0;
+  int error = 0;
+  if (used == 0) {
+    if (length > 0) error = output_.write(output_.context, bytes, length);
+  } else if (output_.write_two != nullptr) {
+    error = output_.write_two(output_.context, b_->data, used, bytes, length);
+  } else {
+    error = output_.write(output_.context, b_->data, used);
+    if (error == 0 && length > 0) error = output_.write(output_.context, bytes, length);
+  }
+  if (error) fail(FailureKind::WRITE, "Writing output: %s", std::strerror(error));
+}
+
 template <std::size_t Size, class Flush>
 void Output::put_in_pieces(char* data, std::size_t& used, const char* bytes, std::size_t length,
                            Flush flush) {

@@ -2,7 +2,8 @@
 // each, written out through targets that its owner gives (standard output
 // and standard error in the programs, a caller's callback or a string in
 // the library). Converted text is written a byte, a run or a fill at a time
-// without a call per character.
+// without a call per character; a long run that needs no converting can be
+// written from where it is (write_through) after what is buffered.
 //
 // A failed write of converted output throws a Failure ("Writing output:
 // <system text>"). Notes are diagnostics: a failed write of notes is
@@ -23,9 +24,13 @@ constexpr std::size_t NOTES_BUFFER_SIZE = 1 << 16;
 constexpr std::size_t NOTES_SLACK = 64;
 
 // Writes the bytes somewhere; returns 0, or an errno value on failure.
+// write_two, where there is one, writes two pieces one after the other in
+// one call (a vectored write); without it they are two calls of write.
 struct WriteTarget {
   int (*write)(void* context, const char* bytes, std::size_t length) = nullptr;
   void* context = nullptr;
+  int (*write_two)(void* context, const char* first, std::size_t first_length, const char* second,
+                   std::size_t second_length) = nullptr;
 };
 
 // A target that appends to a std::string.
@@ -46,6 +51,10 @@ class Output {
   int try_flush();
   // Writes out the notes alone; a failure is dropped.
   void notes_flush();
+  // Writes out the notes, the converted output, and then `length` bytes
+  // from elsewhere, without copying them into the buffer (a long run
+  // written as it was read); a failure throws.
+  void write_through(const char* bytes, std::size_t length);
 
   // Room for `length` (at most OUTPUT_BUFFER_SIZE) bytes at the end of the
   // buffer, to be filled and then taken into the output with commit.

@@ -10,6 +10,7 @@
 #include "common/codepoint.h"
 #include "common/utf8.h"
 #include "runemap/input_buffer.h"
+#include "runemap/plain_run.h"
 
 // Inner-loop helpers stay inline whatever the optimisation level.
 #define RUNEMAP_INLINE inline __attribute__((always_inline))
@@ -56,10 +57,19 @@ RUNEMAP_INLINE std::size_t emit_plain_run(Sink& sink, Cursor& cursor, const unsi
 // input (take_buffered(begin, end) returns where it stopped), then the one
 // token there that needs more input (take_one), refilling as needed. A fed
 // buffer returns when it needs more than it holds.
-template <class Sink, class TakeBuffered, class TakeOne>
-void run_decoder(InputBuffer& in, Sink& sink, TakeBuffered take_buffered, TakeOne take_one) {
+//
+// Where what is buffered starts with a long plain run (plain_here() gives
+// the decoder's plain set, or null where bytes are not read as themselves
+// there), the sink may first write the run out straight from the input
+// (see TableSink::write_plain): a text that is all plain passes from read
+// to write without a copy.
+template <class Sink, class PlainHere, class TakeBuffered, class TakeOne>
+void run_decoder(InputBuffer& in, Sink& sink, PlainHere plain_here, TakeBuffered take_buffered,
+                 TakeOne take_one) {
   while (in.have(0, sink)) {
     unsigned char* buffer = in.data();
+    if (const PlainSet* plain = plain_here())
+      in.pos += sink.write_plain(buffer + in.pos, in.end - in.pos, *plain);
     in.pos = static_cast<std::size_t>(take_buffered(buffer + in.pos, buffer + in.end) - buffer);
     if (in.pos != in.end) {
       if (!in.decidable()) return;

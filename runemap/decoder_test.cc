@@ -290,6 +290,37 @@ TEST(Decoders, RandomLongInputsAgreeWithTheReferenceAcrossRefills) {
   }
 }
 
+// Every read asks for the whole read size at the same page-aligned place,
+// also after a refill that kept the bytes of an unfinished character (here
+// a three-byte form cut after each of its bytes): file offsets stay
+// multiples of the read size.
+TEST(InputBuffer, ReadsGoToOnePageAlignedPlaceWithTheKeptBytesBeforeIt) {
+  struct Recorder {
+    MemoryInput input;
+    std::vector<std::string> problems;
+    static long read(void* context, unsigned char* buffer, std::size_t size) {
+      auto* r = static_cast<Recorder*>(context);
+      if (reinterpret_cast<std::uintptr_t>(buffer) % 4096 != 0 || size != INPUT_READ_SIZE)
+        r->problems.push_back("a read of " + std::to_string(size) + " at offset " +
+                              std::to_string(reinterpret_cast<std::uintptr_t>(buffer) % 4096));
+      return MemoryInput::read(&r->input, buffer, size);
+    }
+  };
+  for (std::size_t cut : {std::size_t{1}, std::size_t{2}}) {
+    std::string input(INPUT_READ_SIZE - cut, 'a');
+    input += "\xE2\x82\xAC and more";
+    for (std::size_t chunk : {INPUT_READ_SIZE, INPUT_READ_SIZE - cut, std::size_t{7}}) {
+      Recorder r{MemoryInput(input, chunk), {}};
+      InputBuffer in({Recorder::read, &r, false});
+      CallRecorder sink;
+      decode(in, ENC_UTF8, sink);
+      EXPECT_EQ(r.problems, std::vector<std::string>()) << "cut " << cut << ", chunk " << chunk;
+      ASSERT_GE(sink.calls.size(), 10u);
+      EXPECT_EQ(to_string({sink.calls.end() - 10, sink.calls.end() - 9}), "C(20AC)@1");
+    }
+  }
+}
+
 // Every input of one, two and three bytes over all 256 byte values: the
 // UTF-8 decoder in whole reads, and fed byte by byte for up to two bytes.
 TEST(Utf8Decoder, EveryInputOfUpToThreeBytesAgreesWithTheReference) {

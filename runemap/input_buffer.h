@@ -1,7 +1,11 @@
 // The decoders' input: one buffer that refills from a source, keeps the
 // unfinished bytes of a character across refills, and knows the end.
 //
-// - Refills read up to INPUT_READ_SIZE bytes. A terminal returns a typed
+// - Refills read up to INPUT_READ_SIZE bytes into the same page-aligned
+//   place, with the unfinished bytes kept just before it: a file is read in
+//   whole pages at offsets that are multiples of the read size, and a
+//   long plain run can be written out from where it was read (see
+//   TableSink::Cursor::copy_plain). A terminal returns a typed
 //   line (or what was typed before an end of input) at a time, and the
 //   output is flushed before each such read, so that each line is
 //   converted as soon as it is typed.
@@ -21,7 +25,10 @@ constexpr std::size_t INPUT_READ_SIZE = 1 << 18;
 // At a refill the unfinished bytes of one character are kept: at most the
 // five bytes of an incomplete six-byte form.
 constexpr std::size_t INPUT_PENDING_MAX = 5;
-constexpr std::size_t INPUT_BUFFER_SIZE = INPUT_READ_SIZE + INPUT_PENDING_MAX;
+// Where reads go in the storage: one page after its start, the kept bytes
+// just before.
+constexpr std::size_t INPUT_READ_AT = 4096;
+constexpr std::size_t INPUT_BUFFER_SIZE = INPUT_READ_AT + INPUT_READ_SIZE;
 
 // Reads up to `size` bytes; returns the count, 0 at the end, -1 on error.
 struct InputSource {
@@ -52,10 +59,11 @@ class InputBuffer {
   bool at_end = false;
   bool interactive() const { return source_.interactive; }
 
-  // Keeps the bytes from pos on at the start and reads more after them.
+  // Keeps the bytes from pos on just before INPUT_READ_AT and reads more
+  // from there.
   void refill();
-  // Keeps the bytes from pos on at the start and copies as many of the n
-  // bytes after them as fit; returns how many it took.
+  // Keeps the bytes from pos on just before INPUT_READ_AT and copies up to
+  // INPUT_READ_SIZE of the n bytes from there; returns how many it took.
   std::size_t append(const unsigned char* bytes, std::size_t n);
   // No more will be appended.
   void finish() { at_end = true; }
@@ -80,6 +88,8 @@ class InputBuffer {
   }
 
  private:
+  // Moves the bytes from pos on to just before INPUT_READ_AT.
+  void keep_pending();
   struct Free {
     void operator()(unsigned char* p) const;
   };

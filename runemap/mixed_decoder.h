@@ -140,7 +140,7 @@ template <class Sink>
 void decode_mixed(InputBuffer& in, Sink& sink) {
   const PlainSet plain = sink.plain(false);
   run_decoder(
-      in, sink,
+      in, sink, [&] { return &plain; },
       [&](const unsigned char* p, const unsigned char* end) {
         return mixed::in_buffer(p, end, plain, sink);
       },

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <iterator>
 #include <string>
 
 #include "common/output.h"
@@ -169,6 +170,95 @@ TEST(TableSink, WritesWhatTheReferenceReadingWritesWithTheSameNotes) {
       Converted quiet = through_sink(frozen, input, enc, 4099, false, false);
       ASSERT_EQ(quiet.out, expected.out) << "round " << round << ", encoding " << enc << ", no notes";
       ASSERT_EQ(quiet.notes, "");
+    }
+  }
+}
+
+// Every write of output and notes in the order made, as one log: a target
+// with a vectored write, or one without (then a run written as it is read
+// comes in a second call).
+struct WriteLog {
+  std::string out, notes;
+  int vectored = 0;  // calls of write_two
+  bool note_lines_before_each_write_ok = true;
+  // A note line is written before the output that holds its character:
+  // at each write of output, the output so far holds no more "[U+" than
+  // there are note lines so far.
+  void check_order() {
+    std::size_t shown = 0, noted = 0;
+    for (std::size_t at = out.find("[U+"); at != std::string::npos; at = out.find("[U+", at + 1))
+      ++shown;
+    for (char c : notes) noted += c == '\n';
+    if (shown > noted) note_lines_before_each_write_ok = false;
+  }
+  static int write(void* context, const char* bytes, std::size_t length) {
+    auto* log = static_cast<WriteLog*>(context);
+    log->out.append(bytes, length);
+    log->check_order();
+    return 0;
+  }
+  static int write_two(void* context, const char* a, std::size_t na, const char* b,
+                       std::size_t nb) {
+    auto* log = static_cast<WriteLog*>(context);
+    ++log->vectored;
+    log->out.append(a, na).append(b, nb);
+    log->check_order();
+    return 0;
+  }
+  static int note(void* context, const char* bytes, std::size_t length) {
+    static_cast<WriteLog*>(context)->notes.append(bytes, length);
+    return 0;
+  }
+};
+
+// Long runs of plain text are written out from the input itself (after
+// the output and notes before them): the same output, notes and line
+// count as the reference, every note line written before the output that
+// holds its character, whatever the reads and whether the target has a
+// vectored write.
+TEST(TableSink, LongPlainRunsWrittenAsReadKeepTheOrderAndTheLines) {
+  Tables tables;
+  install_defaults(tables);
+  Tables copy = tables;
+  OutputTables frozen(std::move(copy));
+  std::mt19937 random(8);
+  std::string input;
+  while (input.size() < 3 * INPUT_READ_SIZE) {
+    std::size_t run = random() % 3 == 0 ? random() % 40 : random() % 20000;
+    for (std::size_t i = 0; i < run; ++i)
+      input += random() % 40 == 0 ? '\n' : static_cast<char>('a' + random() % 26);
+    static const char* between[] = {"\xE2\x82\xAC", "\xC3\xA9", "\t", "\x01", "\xE4\xB8\xAD\n"};
+    input += between[random() % std::size(between)];
+  }
+  const Converted expected = through_reference(tables, input, ENC_UTF8);
+  for (std::size_t chunk : {std::size_t{4099}, std::size_t{65536}, INPUT_READ_SIZE}) {
+    for (bool fed : {false, true}) {
+      for (bool vectored : {false, true}) {
+        WriteLog log;
+        WriteTarget target{WriteLog::write, &log};
+        if (vectored) target.write_two = WriteLog::write_two;
+        Output out(target, {WriteLog::note, &log});
+        NoteSettings notes;
+        notes.lines = true;
+        TableSink sink(frozen, out, "in", notes);
+        if (fed) {
+          decode_fed(input, ENC_UTF8, sink, chunk);
+        } else {
+          MemoryInput source(input, chunk);
+          InputBuffer in(source.source());
+          decode(in, ENC_UTF8, sink);
+        }
+        out.flush();
+        const std::string where = "reads of " + std::to_string(chunk) + (fed ? ", fed" : "") +
+                                  (vectored ? ", vectored" : ", two calls");
+        ASSERT_EQ(log.out, expected.out) << where;
+        ASSERT_EQ(log.notes, expected.notes) << where;
+        ASSERT_EQ(sink.line, expected.lines) << where;
+        EXPECT_TRUE(log.note_lines_before_each_write_ok) << where;
+        if (vectored && chunk > 4099) {
+          EXPECT_GT(log.vectored, 0) << where;
+        }
+      }
     }
   }
 }

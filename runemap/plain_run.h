@@ -154,6 +154,123 @@ inline std::size_t copy_printable(const unsigned char* p, std::size_t n, char* o
 #endif
 }
 
+// The same runs measured without copying them, for a run long enough to
+// be written out from where it was read: the length of the run at p that
+// the kernel takes (at most n bytes), its newlines added to *newlines.
+inline std::size_t scan_printable_scalar(const unsigned char* p, std::size_t n, KernelSet k,
+                                         std::size_t* newlines) {
+  std::size_t i = 0;
+  for (; i < n && kernel_takes(p[i], k); ++i) *newlines += p[i] == '\n';
+  return i;
+}
+
+// Eight bytes a step in a 64-bit word, as copy_printable_word tests them.
+inline std::size_t scan_printable_word(const unsigned char* p, std::size_t n, KernelSet k,
+                                       std::size_t* newlines) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t highs = 0x8080808080808080u;
+  const std::uint64_t plus = ones * '+';
+  std::size_t i = 0;
+  while (i + 8 <= n) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    w = __builtin_bswap64(w);
+#endif
+    std::uint64_t stop = ((w - ones * 0x20) & ~w) | (w + ones) | w;
+    if (k.stop_at_plus) {
+      const std::uint64_t x = w ^ plus;
+      stop |= (x - ones) & ~x;
+    }
+    stop &= highs;
+    if (stop == 0) {
+      i += 8;
+      continue;
+    }
+    i += static_cast<unsigned>(__builtin_ctzll(stop)) / 8;
+    if (!k.newlines || p[i] != '\n') return i;
+    ++*newlines;
+    ++i;
+  }
+  return i + scan_printable_scalar(p + i, n - i, k, newlines);
+}
+
+#if !defined(RUNEMAP_SCALAR) && defined(__SSE2__)
+#define RUNEMAP_VECTOR_SCAN "SSE2"
+
+// 64 bytes a step: newlines are taken in the step and counted in byte
+// lanes (summed before a lane can overflow), so that a line does not end
+// the step as it does in the copying kernels.
+template <bool StopAtPlus, bool Newlines>
+inline std::size_t scan_printable_sse2(const unsigned char* p, std::size_t n,
+                                       std::size_t* newlines) {
+  const __m128i one = _mm_set1_epi8(1);
+  const __m128i above = _mm_set1_epi8(0x20);
+  const __m128i newline = _mm_set1_epi8('\n');
+  const __m128i plus = _mm_set1_epi8('+');
+  auto taken = [&](__m128i v, __m128i& lines) {
+    __m128i ok = _mm_cmpgt_epi8(_mm_add_epi8(v, one), above);
+    if constexpr (StopAtPlus) ok = _mm_andnot_si128(_mm_cmpeq_epi8(v, plus), ok);
+    if constexpr (Newlines) {
+      lines = _mm_cmpeq_epi8(v, newline);
+      ok = _mm_or_si128(ok, lines);
+    }
+    return ok;
+  };
+  std::size_t i = 0;
+  while (i + 64 <= n) {
+    // At most 255 steps of up to four newlines a lane between sums: 63.
+    const std::size_t block_end = i + std::min<std::size_t>(n - i, 63 * 64);
+    __m128i count = _mm_setzero_si128();
+    bool stopped = false;
+    while (i + 64 <= block_end) {
+      __m128i l0 = _mm_setzero_si128(), l1 = l0, l2 = l0, l3 = l0;
+      __m128i a = taken(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), l0);
+      __m128i b = taken(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16)), l1);
+      __m128i c = taken(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 32)), l2);
+      __m128i d = taken(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 48)), l3);
+      __m128i all = _mm_and_si128(_mm_and_si128(a, b), _mm_and_si128(c, d));
+      if (_mm_movemask_epi8(all) != 0xFFFF) {
+        stopped = true;
+        break;
+      }
+      if constexpr (Newlines)
+        count = _mm_sub_epi8(count, _mm_add_epi8(_mm_add_epi8(l0, l1), _mm_add_epi8(l2, l3)));
+      i += 64;
+    }
+    if constexpr (Newlines) {
+      const __m128i sums = _mm_sad_epu8(count, _mm_setzero_si128());
+      *newlines += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                   static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+    if (stopped) break;
+  }
+  // The step where the run stops, and what is left, a byte at a time.
+  return i + scan_printable_scalar(p + i, n - i, {StopAtPlus, Newlines}, newlines);
+}
+
+inline std::size_t scan_printable_vector(const unsigned char* p, std::size_t n, KernelSet k,
+                                         std::size_t* newlines) {
+  if (k.stop_at_plus)
+    return k.newlines ? scan_printable_sse2<true, true>(p, n, newlines)
+                      : scan_printable_sse2<true, false>(p, n, newlines);
+  return k.newlines ? scan_printable_sse2<false, true>(p, n, newlines)
+                    : scan_printable_sse2<false, false>(p, n, newlines);
+}
+
+#endif
+
+// The scanning kernel of this build: the SSE2 form where there is one,
+// else the 64-bit word form.
+inline std::size_t scan_printable(const unsigned char* p, std::size_t n, KernelSet k,
+                                  std::size_t* newlines) {
+#ifdef RUNEMAP_VECTOR_SCAN
+  return scan_printable_vector(p, n, k, newlines);
+#else
+  return scan_printable_word(p, n, k, newlines);
+#endif
+}
+
 // What a sink writes as it is read, so that a run of it is copied at once.
 struct PlainSet {
   const bool* bytes;          // bytes below 0x80 written as themselves, no note
@@ -197,4 +314,21 @@ inline std::size_t copy_plain_run(const unsigned char* p, std::size_t n, char* o
   }
   *written += o;
   return i;
+}
+
+// The run at p (at most n bytes) of bytes that `set` writes as themselves,
+// measured without copying: its length; its newlines added to *newlines.
+// The Latin-1 forms are not taken: they are not written as they are read.
+inline std::size_t scan_plain_bytes(const unsigned char* p, std::size_t n, const PlainSet& set,
+                                    std::size_t* newlines) {
+  std::size_t i = 0;
+  for (;;) {
+    if (set.printable) {
+      const KernelSet kernel{set.stop_at_plus, set.bytes[static_cast<unsigned char>('\n')]};
+      i += scan_printable(p + i, n - i, kernel, newlines);
+    }
+    if (i == n || !set.bytes[p[i]]) return i;
+    *newlines += p[i] == '\n';
+    ++i;
+  }
 }

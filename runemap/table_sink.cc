@@ -25,6 +25,16 @@ void TableSink::restart(const char* input_name) {
   if (notes_.tally) notes_.tally->begin_input(input_name);
 }
 
+std::size_t TableSink::write_plain(const unsigned char* p, std::size_t n, const PlainSet& set) {
+  if (n < THROUGH_MIN || !set.bytes[p[0]]) return 0;
+  std::size_t newlines = 0;
+  const std::size_t m = scan_plain_bytes(p, n, set, &newlines);
+  if (m < THROUGH_MIN) return 0;
+  line += static_cast<std::uint32_t>(newlines);
+  out_.write_through(reinterpret_cast<const char*>(p), m);
+  return m;
+}
+
 void TableSink::put_unpaged(CodePoint c) {
   if (!unpaged_.covers(c)) resolve_unpaged(c);
   if (OutputTables::write_resolved(unpaged_, c, out_) && notes_.any()) note(c);

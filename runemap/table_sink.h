@@ -115,6 +115,13 @@ class TableSink {
     put(c);
   }
   PlainSet plain(bool utf7) const { return tables_.plain(utf7, notes_.any()); }
+  // The run at p (at most n bytes) of bytes written as they are read, when
+  // it is at least THROUGH_MIN bytes long: its lines counted, and written
+  // out after the notes and the output before it, straight from where it
+  // is (no copy). Returns its length, or 0 when it is shorter (then it
+  // takes the cursor's road). Called where no cursor is open.
+  std::size_t write_plain(const unsigned char* p, std::size_t n, const PlainSet& set);
+  static constexpr std::size_t THROUGH_MIN = 1 << 12;
   void flush() { out_.flush(); }
 
   static constexpr std::size_t CURSOR_ROOM = 1 << 16;

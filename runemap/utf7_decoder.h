@@ -248,7 +248,7 @@ template <class Sink>
 void decode_utf7(InputBuffer& in, Sink& sink, utf7::State& state) {
   const PlainSet plain = sink.plain(true);
   run_decoder(
-      in, sink,
+      in, sink, [&] { return state.in_run ? nullptr : &plain; },
       [&](const unsigned char* p, const unsigned char* end) {
         return utf7::in_buffer(p, end, plain, state, sink);
       },

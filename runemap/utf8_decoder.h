@@ -209,7 +209,7 @@ template <class Sink>
 void decode_utf8(InputBuffer& in, Sink& sink) {
   const PlainSet plain = sink.plain(false);
   run_decoder(
-      in, sink,
+      in, sink, [&] { return &plain; },
       [&](const unsigned char* p, const unsigned char* end) {
         return utf8::in_buffer(p, end, plain, sink);
       },

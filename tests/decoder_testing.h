@@ -134,6 +134,17 @@ struct CallRecorder {
                 : PlainSet{plain_utf8, latin1, printable, false};
   }
   void flush() { ++flushes; }
+  // As the program's sink does with a long run of bytes written as they
+  // are read at the start of what is buffered, but from THROUGH_MIN bytes
+  // on, so that short inputs take this road too.
+  static constexpr std::size_t THROUGH_MIN = 4;
+  std::size_t write_plain(const unsigned char* p, std::size_t n, const PlainSet& set) {
+    std::size_t m = 0;
+    while (m < n && set.bytes[p[m]]) ++m;
+    if (m < THROUGH_MIN) return 0;
+    for (std::size_t i = 0; i < m; ++i) byte(p[i]);
+    return m;
+  }
 
   bool refuses() { return refuse_every != 0 && ++offered % refuse_every == 0; }
   struct Cursor {
