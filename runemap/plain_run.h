@@ -105,15 +105,24 @@ inline std::size_t copy_printable_vector(const unsigned char* p, std::size_t n, 
 
 #endif
 
-// Eight bytes a step in a 64-bit word: the form without a vector unit. The tests
-// below flag, in its high bit, every byte below 0x20, above 0x7E or (in
-// UTF-7) equal to '+'; a borrow or carry can flag a byte after a flagged
-// one too, but never before, so the lowest flag is the first stop.
-inline std::size_t copy_printable_word(const unsigned char* p, std::size_t n, char* out,
-                                  std::size_t room, KernelSet k, std::size_t* newlines) {
+// Eight bytes a step in a 64-bit word: the form without a vector unit.
+// word_stops flags, in its high bit, every byte of the eight (the first in
+// the low bits) below 0x20, above 0x7E or (in UTF-7) equal to '+'; a borrow
+// or carry can flag a byte after a flagged one too, but never before, so
+// the lowest flag is the first stop.
+inline std::uint64_t word_stops(std::uint64_t w, KernelSet k) {
   constexpr std::uint64_t ones = 0x0101010101010101u;
   constexpr std::uint64_t highs = 0x8080808080808080u;
-  const std::uint64_t plus = ones * '+';
+  std::uint64_t stop = ((w - ones * 0x20) & ~w) | (w + ones) | w;  // below 0x20, above 0x7E
+  if (k.stop_at_plus) {
+    const std::uint64_t x = w ^ (ones * '+');  // a zero byte where w has '+'
+    stop |= (x - ones) & ~x;
+  }
+  return stop & highs;
+}
+
+inline std::size_t copy_printable_word(const unsigned char* p, std::size_t n, char* out,
+                                  std::size_t room, KernelSet k, std::size_t* newlines) {
   const std::size_t most = std::min(n, room);
   std::size_t i = 0;
   while (i + 8 <= most) {
@@ -123,12 +132,7 @@ inline std::size_t copy_printable_word(const unsigned char* p, std::size_t n, ch
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     w = __builtin_bswap64(w);  // the first byte in the low bits
 #endif
-    std::uint64_t stop = ((w - ones * 0x20) & ~w) | (w + ones) | w;  // below 0x20, above 0x7E
-    if (k.stop_at_plus) {
-      const std::uint64_t x = w ^ plus;  // a zero byte where w has '+'
-      stop |= (x - ones) & ~x;
-    }
-    stop &= highs;
+    const std::uint64_t stop = word_stops(w, k);
     if (stop == 0) {
       i += 8;
       continue;
@@ -167,9 +171,6 @@ inline std::size_t scan_printable_scalar(const unsigned char* p, std::size_t n, 
 // Eight bytes a step in a 64-bit word, as copy_printable_word tests them.
 inline std::size_t scan_printable_word(const unsigned char* p, std::size_t n, KernelSet k,
                                        std::size_t* newlines) {
-  constexpr std::uint64_t ones = 0x0101010101010101u;
-  constexpr std::uint64_t highs = 0x8080808080808080u;
-  const std::uint64_t plus = ones * '+';
   std::size_t i = 0;
   while (i + 8 <= n) {
     std::uint64_t w;
@@ -177,12 +178,7 @@ inline std::size_t scan_printable_word(const unsigned char* p, std::size_t n, Ke
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     w = __builtin_bswap64(w);
 #endif
-    std::uint64_t stop = ((w - ones * 0x20) & ~w) | (w + ones) | w;
-    if (k.stop_at_plus) {
-      const std::uint64_t x = w ^ plus;
-      stop |= (x - ones) & ~x;
-    }
-    stop &= highs;
+    const std::uint64_t stop = word_stops(w, k);
     if (stop == 0) {
       i += 8;
       continue;

@@ -190,24 +190,21 @@ class TableSink {
       if constexpr (Length == 4) {
         return put(utf8_form_value<4>(w));
       } else {
-        const OutputEntry& e = OutputTables::raw_entry<Length>(raw, w);
-        const unsigned info = e.info & mask;
-        std::memcpy(out, &e, sizeof e);
-        if (info <= ENTRY_INLINE_MAX) [[likely]] {
-          out += info;
-          return true;
-        }
-        if (info & ENTRY_LONG) return false;
-        *noted++ = {utf8_form_value<Length>(w), sink->line};
-        out += info & ENTRY_INLINE_MAX;
-        return true;
+        return put_in_stretch(OutputTables::raw_entry<Length>(raw, w),
+                              [w] { return utf8_form_value<Length>(w); });
       }
     }
     // A 16-bit unit of UTF-7, looked up in its page. No room check: the
     // caller made sure of room with has_room for the stretch of input it
     // takes units from.
     __attribute__((always_inline)) bool put_unit(std::uint16_t u) {
-      const OutputEntry& e = pages[u / PAGE_SIZE].load(std::memory_order_acquire)[u % PAGE_SIZE];
+      return put_in_stretch(pages[u / PAGE_SIZE].load(std::memory_order_acquire)[u % PAGE_SIZE],
+                            [u] { return CodePoint{u}; });
+    }
+    // The entry of a character of a stretch (no room check), whose code
+    // point value() makes when it is noted.
+    template <class Value>
+    __attribute__((always_inline)) bool put_in_stretch(const OutputEntry& e, Value value) {
       const unsigned info = e.info & mask;
       std::memcpy(out, &e, sizeof e);
       if (info <= ENTRY_INLINE_MAX) [[likely]] {
@@ -215,7 +212,7 @@ class TableSink {
         return true;
       }
       if (info & ENTRY_LONG) return false;
-      *noted++ = {u, sink->line};
+      *noted++ = {value(), sink->line};
       out += info & ENTRY_INLINE_MAX;
       return true;
     }
