@@ -113,7 +113,8 @@ void runemap_free(void *memory);
 /* ---- streaming ---- */
 
 /* Receives output as it is made; returns 0, or non-zero to stop the
- * conversion (the feed or finish then returns RUNEMAP_ERROR_WRITE). */
+ * conversion (the feed or finish then returns RUNEMAP_ERROR_WRITE). The
+ * bytes are valid only during the call. */
 typedef int (*runemap_write_fn)(void *context, const char *bytes, size_t length);
 
 /* A character without a mapping of its own (stray_byte < 0), or, in mixed
