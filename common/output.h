@@ -18,7 +18,7 @@
 #include <string>
 
 constexpr std::size_t OUTPUT_BUFFER_SIZE = 1 << 18;
-constexpr std::size_t NOTES_BUFFER_SIZE = 1 << 16;
+constexpr std::size_t NOTES_BUFFER_SIZE = 1 << 18;
 // Bytes past the notes buffer that a copy of a fixed size may write over
 // (see note_room).
 constexpr std::size_t NOTES_SLACK = 64;
