@@ -191,25 +191,65 @@ inline std::size_t scan_printable_word(const unsigned char* p, std::size_t n, Ke
   return i + scan_printable_scalar(p + i, n - i, k, newlines);
 }
 
-#if !defined(RUNEMAP_SCALAR) && defined(__SSE2__)
-#define RUNEMAP_VECTOR_SCAN "SSE2"
+#ifdef RUNEMAP_VECTOR_KERNEL
+#define RUNEMAP_VECTOR_SCAN RUNEMAP_VECTOR_KERNEL
+
+// The vector operations the scan needs: 16 bytes a lane each.
+#if defined(__SSE2__)
+struct ScanVector {
+  using V = __m128i;
+  static V load(const unsigned char* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+  static V zero() { return _mm_setzero_si128(); }
+  static V all(std::uint8_t b) { return _mm_set1_epi8(static_cast<char>(b)); }
+  // 0xFF where the byte is 0x20..0x7E.
+  static V printable(V v) { return _mm_cmpgt_epi8(_mm_add_epi8(v, all(1)), all(0x20)); }
+  static V equal(V v, V w) { return _mm_cmpeq_epi8(v, w); }
+  static V both(V v, V w) { return _mm_and_si128(v, w); }
+  static V either(V v, V w) { return _mm_or_si128(v, w); }
+  static V but_not(V v, V w) { return _mm_andnot_si128(w, v); }
+  static V add(V v, V w) { return _mm_add_epi8(v, w); }
+  static V sub(V v, V w) { return _mm_sub_epi8(v, w); }
+  static bool every(V v) { return _mm_movemask_epi8(v) == 0xFFFF; }
+  static std::size_t sum(V v) {
+    const V sums = _mm_sad_epu8(v, _mm_setzero_si128());
+    return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+           static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  }
+};
+#else
+struct ScanVector {
+  using V = uint8x16_t;
+  static V load(const unsigned char* p) { return vld1q_u8(p); }
+  static V zero() { return vdupq_n_u8(0); }
+  static V all(std::uint8_t b) { return vdupq_n_u8(b); }
+  static V printable(V v) { return vandq_u8(vcgeq_u8(v, all(0x20)), vcleq_u8(v, all(0x7E))); }
+  static V equal(V v, V w) { return vceqq_u8(v, w); }
+  static V both(V v, V w) { return vandq_u8(v, w); }
+  static V either(V v, V w) { return vorrq_u8(v, w); }
+  static V but_not(V v, V w) { return vbicq_u8(v, w); }
+  static V add(V v, V w) { return vaddq_u8(v, w); }
+  static V sub(V v, V w) { return vsubq_u8(v, w); }
+  static bool every(V v) { return vminvq_u8(v) == 0xFF; }
+  static std::size_t sum(V v) { return vaddlvq_u8(v); }
+};
+#endif
 
 // 64 bytes a step: newlines are taken in the step and counted in byte
 // lanes (summed before a lane can overflow), so that a line does not end
 // the step as it does in the copying kernels.
 template <bool StopAtPlus, bool Newlines>
-inline std::size_t scan_printable_sse2(const unsigned char* p, std::size_t n,
-                                       std::size_t* newlines) {
-  const __m128i one = _mm_set1_epi8(1);
-  const __m128i above = _mm_set1_epi8(0x20);
-  const __m128i newline = _mm_set1_epi8('\n');
-  const __m128i plus = _mm_set1_epi8('+');
-  auto taken = [&](__m128i v, __m128i& lines) {
-    __m128i ok = _mm_cmpgt_epi8(_mm_add_epi8(v, one), above);
-    if constexpr (StopAtPlus) ok = _mm_andnot_si128(_mm_cmpeq_epi8(v, plus), ok);
+inline std::size_t scan_printable_steps(const unsigned char* p, std::size_t n,
+                                        std::size_t* newlines) {
+  using S = ScanVector;
+  using V = S::V;
+  const V newline = S::all('\n');
+  const V plus = S::all('+');
+  auto taken = [&](V v, V& lines) {
+    V ok = S::printable(v);
+    if constexpr (StopAtPlus) ok = S::but_not(ok, S::equal(v, plus));
     if constexpr (Newlines) {
-      lines = _mm_cmpeq_epi8(v, newline);
-      ok = _mm_or_si128(ok, lines);
+      lines = S::equal(v, newline);
+      ok = S::either(ok, lines);
     }
     return ok;
   };
@@ -217,28 +257,22 @@ inline std::size_t scan_printable_sse2(const unsigned char* p, std::size_t n,
   while (i + 64 <= n) {
     // At most 255 steps of up to four newlines a lane between sums: 63.
     const std::size_t block_end = i + std::min<std::size_t>(n - i, 63 * 64);
-    __m128i count = _mm_setzero_si128();
+    V count = S::zero();
     bool stopped = false;
     while (i + 64 <= block_end) {
-      __m128i l0 = _mm_setzero_si128(), l1 = l0, l2 = l0, l3 = l0;
-      __m128i a = taken(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), l0);
-      __m128i b = taken(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16)), l1);
-      __m128i c = taken(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 32)), l2);
-      __m128i d = taken(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 48)), l3);
-      __m128i all = _mm_and_si128(_mm_and_si128(a, b), _mm_and_si128(c, d));
-      if (_mm_movemask_epi8(all) != 0xFFFF) {
+      V l0 = S::zero(), l1 = l0, l2 = l0, l3 = l0;
+      V a = taken(S::load(p + i), l0);
+      V b = taken(S::load(p + i + 16), l1);
+      V c = taken(S::load(p + i + 32), l2);
+      V d = taken(S::load(p + i + 48), l3);
+      if (!S::every(S::both(S::both(a, b), S::both(c, d)))) {
         stopped = true;
         break;
       }
-      if constexpr (Newlines)
-        count = _mm_sub_epi8(count, _mm_add_epi8(_mm_add_epi8(l0, l1), _mm_add_epi8(l2, l3)));
+      if constexpr (Newlines) count = S::sub(count, S::add(S::add(l0, l1), S::add(l2, l3)));
       i += 64;
     }
-    if constexpr (Newlines) {
-      const __m128i sums = _mm_sad_epu8(count, _mm_setzero_si128());
-      *newlines += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-                   static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-    }
+    if constexpr (Newlines) *newlines += S::sum(count);
     if (stopped) break;
   }
   // The step where the run stops, and what is left, a byte at a time.
@@ -248,15 +282,15 @@ inline std::size_t scan_printable_sse2(const unsigned char* p, std::size_t n,
 inline std::size_t scan_printable_vector(const unsigned char* p, std::size_t n, KernelSet k,
                                          std::size_t* newlines) {
   if (k.stop_at_plus)
-    return k.newlines ? scan_printable_sse2<true, true>(p, n, newlines)
-                      : scan_printable_sse2<true, false>(p, n, newlines);
-  return k.newlines ? scan_printable_sse2<false, true>(p, n, newlines)
-                    : scan_printable_sse2<false, false>(p, n, newlines);
+    return k.newlines ? scan_printable_steps<true, true>(p, n, newlines)
+                      : scan_printable_steps<true, false>(p, n, newlines);
+  return k.newlines ? scan_printable_steps<false, true>(p, n, newlines)
+                    : scan_printable_steps<false, false>(p, n, newlines);
 }
 
 #endif
 
-// The scanning kernel of this build: the SSE2 form where there is one,
+// The scanning kernel of this build: the vector form where there is one,
 // else the 64-bit word form.
 inline std::size_t scan_printable(const unsigned char* p, std::size_t n, KernelSet k,
                                   std::size_t* newlines) {
