@@ -1,7 +1,8 @@
 // Runs of plain bytes, which the decoders hand on to be copied as they are.
 // The kernel copies the run of printable ASCII (0x20..0x7E) at the start of
 // a buffer, newlines included where they are plain, stopping at '+' in
-// UTF-7. A vector form is chosen at compile time where the target has one
+// UTF-7; the scanning kernel measures such a run without copying it, for a
+// run long enough to be written from where it was read. A vector form is chosen at compile time where the target has one
 // (SSE2 on x86-64, NEON on AArch64) unless RUNEMAP_SCALAR is defined, else
 // a form that takes eight bytes a step in a 64-bit word. The word form and
 // the byte-by-byte form are built everywhere, and every form a build has is
