@@ -32,6 +32,10 @@ if [ -e "$binfmt/register" ] && [ ! -e "$binfmt/qemu-aarch64" ]; then
   printf '%s' ':qemu-aarch64:M::\x7fELF\x02\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\xb7\x00:\xff\xff\xff\xff\xff\xff\xff\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-aarch64:P' \
     >"$binfmt/register" || true
 fi
+# The exhaustive decoder tests run whole in the native suite; under the
+# emulator (about 100 s each whole) every 4th input is checked, as the
+# sanitizer run checks every 16th.
+export RUNEMAP_TEST_SAMPLE=4
 if "$build/bin/runemap" -8 /dev/null 2>/dev/null </dev/null; then
   echo "-- the whole suite under qemu-aarch64"
   ctest --test-dir "$build" -j2 --output-on-failure \
