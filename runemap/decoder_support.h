@@ -33,6 +33,31 @@ RUNEMAP_INLINE void emit_form(Sink& sink, Cursor& cursor, std::uint32_t w) {
   cursor = sink.cursor();
 }
 
+// The 16-bit unit of UTF-7 `u`, as emit_form.
+template <class Sink, class Cursor>
+RUNEMAP_INLINE void emit_unit(Sink& sink, Cursor& cursor, std::uint16_t u) {
+  if (cursor.put_unit(u)) [[likely]] return;
+  sink.commit(cursor);
+  sink.code_point(u);
+  cursor = sink.cursor();
+}
+
+// The inner loops that write without a room check per character (UTF-8's
+// shape loops, UTF-7's groups of letters) take their characters from
+// stretches of at most STRETCH input bytes. At the start of each the cursor
+// is given room for the most that the stretch can write, with the `past`
+// bytes beyond it that a character begun in it may take: a character
+// writes at most 15 bytes, with a 16-byte copy.
+constexpr std::size_t STRETCH = 1024;
+constexpr std::size_t stretch_room(std::size_t past) { return (STRETCH + past) * 15 + 16; }
+
+template <class Sink, class Cursor>
+RUNEMAP_INLINE void make_room_for_stretch(Sink& sink, Cursor& cursor, std::size_t room) {
+  if (cursor.has_room(room)) return;
+  sink.commit(cursor);
+  cursor = sink.cursor();
+}
+
 template <class Sink, class Cursor>
 RUNEMAP_INLINE void emit_byte(Sink& sink, Cursor& cursor, unsigned char b) {
   if (cursor.put_byte(b)) return;

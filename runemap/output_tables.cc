@@ -184,6 +184,16 @@ OutputTables::Resolved OutputTables::resolve(CodePoint c) const {
   return r;
 }
 
+bool OutputTables::image_entry(const Resolved& r, CodePoint c, OutputEntry* e) {
+  if (r.kind != Resolved::FORMAT || r.format->image_length > ENTRY_INLINE_MAX) return false;
+  char image[Template::IMAGE_MAX];
+  const std::size_t length = format_image(*r.format, r.width, c, image);
+  if (length == 0) return false;
+  std::memcpy(e->text, image, sizeof e->text);  // digits only: no NUL; what follows is never read
+  e->info = static_cast<std::uint8_t>(length | (r.note ? ENTRY_NOTE : 0));
+  return true;
+}
+
 OutputEntry OutputTables::make_entry(const Resolved& r, CodePoint c) const {
   OutputEntry e{};
   const std::uint8_t note = r.note ? ENTRY_NOTE : 0;
@@ -217,17 +227,8 @@ OutputEntry OutputTables::make_entry(const Resolved& r, CodePoint c) const {
     }
     case Resolved::FORMAT: {
       // A byte value's text ends at the first NUL the template makes.
+      if (image_entry(r, c, &e)) break;
       const LongKind kind = r.up_to_nul ? LONG_FORMAT_UP_TO_NUL : LONG_FORMAT;
-      char image[Template::IMAGE_MAX];
-      if (const std::size_t length = format_image(*r.format, r.width, c, image)) {
-        if (length <= ENTRY_INLINE_MAX) {  // digits only: no NUL
-          std::memcpy(e.text, image, sizeof e.text);  // what follows the text is never read
-          e.info = static_cast<std::uint8_t>(length | note);
-        } else {
-          set_long(r.format, kind);
-        }
-        break;
-      }
       if (!r.format->small && format_length(*r.format, r.width, c) > ENTRY_INLINE_MAX) {
         set_long(r.format, kind);
         break;
@@ -272,10 +273,7 @@ const OutputEntry* OutputTables::make_page(std::size_t index) const {
     const auto c = static_cast<CodePoint>(index * PAGE_SIZE + k);
     if (!r.covers(c)) {
       r = resolve(c);
-      image = {};
-      if (r.kind == Resolved::FORMAT && r.format->image_digits[r.width] != 0 &&
-          r.format->image_length <= ENTRY_INLINE_MAX)
-        image = make_entry(r, c);
+      if (!image_entry(r, c, &image)) image = {};
     }
     if (image.info != 0) {
       entries[k] = image;

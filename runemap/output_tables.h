@@ -167,6 +167,11 @@ class OutputTables {
     bool covers(CodePoint c) const { return c >= first && c <= last; }
   };
   Resolved resolve(CodePoint c) const;
+  // The entry of `c` (within r's span) where r applies a template whose
+  // image fits an entry (see format_image): made into *e, true; else false.
+  // Any code point of the span differing from `c` only in its low 8 bits
+  // takes the same entry with its last two digits (image_low_digits).
+  static bool image_entry(const Resolved& r, CodePoint c, OutputEntry* e);
 
   // Writes what `c` (within r's span) writes, for a character of a page that
   // is not made (see MAX_MADE_PAGES) or above PAGED_LIMIT; returns its note

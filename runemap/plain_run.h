@@ -122,14 +122,18 @@ inline std::uint64_t word_stops(std::uint64_t w, KernelSet k) {
   return stop & highs;
 }
 
-inline std::size_t copy_printable_word(const unsigned char* p, std::size_t n, char* out,
-                                  std::size_t room, KernelSet k, std::size_t* newlines) {
-  const std::size_t most = std::min(n, room);
+// The word steps of the run at p (at most `most` bytes), copied to `out`
+// as they go when Copy; returns where the run stops (*stopped), or where
+// fewer than eight bytes are left.
+template <bool Copy>
+inline std::size_t printable_words(const unsigned char* p, std::size_t most, char* out,
+                                   KernelSet k, std::size_t* newlines, bool* stopped) {
   std::size_t i = 0;
+  *stopped = true;
   while (i + 8 <= most) {
     std::uint64_t w;
     std::memcpy(&w, p + i, 8);
-    std::memcpy(out + i, &w, 8);
+    if constexpr (Copy) std::memcpy(out + i, &w, 8);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     w = __builtin_bswap64(w);  // the first byte in the low bits
 #endif
@@ -139,14 +143,23 @@ inline std::size_t copy_printable_word(const unsigned char* p, std::size_t n, ch
       continue;
     }
     i += static_cast<unsigned>(__builtin_ctzll(stop)) / 8;
-    // A newline is copied already; the run goes on after it.
+    // A newline is taken (and copied already); the run goes on after it.
     if (!k.newlines || p[i] != '\n') return i;
     ++*newlines;
     ++i;
   }
-  return i + copy_printable_scalar(p + i, most - i, out + i, most - i, k, newlines);
+  *stopped = false;
+  return i;
 }
 
+inline std::size_t copy_printable_word(const unsigned char* p, std::size_t n, char* out,
+                                  std::size_t room, KernelSet k, std::size_t* newlines) {
+  const std::size_t most = std::min(n, room);
+  bool stopped;
+  const std::size_t i = printable_words<true>(p, most, out, k, newlines, &stopped);
+  if (stopped) return i;
+  return i + copy_printable_scalar(p + i, most - i, out + i, most - i, k, newlines);
+}
 
 // The kernel of this build: the vector form where there is one, else the
 // 64-bit word form.
@@ -169,26 +182,12 @@ inline std::size_t scan_printable_scalar(const unsigned char* p, std::size_t n, 
   return i;
 }
 
-// Eight bytes a step in a 64-bit word, as copy_printable_word tests them.
+// Eight bytes a step in a 64-bit word, as copy_printable_word takes them.
 inline std::size_t scan_printable_word(const unsigned char* p, std::size_t n, KernelSet k,
                                        std::size_t* newlines) {
-  std::size_t i = 0;
-  while (i + 8 <= n) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    w = __builtin_bswap64(w);
-#endif
-    const std::uint64_t stop = word_stops(w, k);
-    if (stop == 0) {
-      i += 8;
-      continue;
-    }
-    i += static_cast<unsigned>(__builtin_ctzll(stop)) / 8;
-    if (!k.newlines || p[i] != '\n') return i;
-    ++*newlines;
-    ++i;
-  }
+  bool stopped;
+  const std::size_t i = printable_words<false>(p, n, nullptr, k, newlines, &stopped);
+  if (stopped) return i;
   return i + scan_printable_scalar(p + i, n - i, k, newlines);
 }
 

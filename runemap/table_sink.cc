@@ -50,18 +50,13 @@ char* TableSink::put_unpaged_short(CodePoint c, char* out) {
     // The entry of the span's template for this page, made once.
     if (!tables_.pages_full()) return nullptr;  // the sink makes the page
     if (!unpaged_.covers(c)) resolve_unpaged(c);
-    if (unpaged_.kind != OutputTables::Resolved::FORMAT) return nullptr;
-    char made[Template::IMAGE_MAX];
-    const std::size_t length = format_image(*unpaged_.format, unpaged_.width, c, made);
-    if (length == 0 || length > ENTRY_INLINE_MAX) return nullptr;
-    std::memcpy(image_.text, made, sizeof image_.text);
-    image_.info = static_cast<std::uint8_t>(length);
+    if (!OutputTables::image_entry(unpaged_, c, &image_)) return nullptr;
     image_page_ = c / PAGE_SIZE;
   }
   if (unpaged_.note && mask_ == 0xFF) return nullptr;  // the sink notes it in its place
   std::memcpy(out, &image_, sizeof image_);
   image_low_digits(*unpaged_.format, c, out);
-  return out + image_.info;
+  return out + (image_.info & ENTRY_INLINE_MAX);
 }
 
 namespace {

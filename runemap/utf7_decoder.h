@@ -110,22 +110,10 @@ RUNEMAP_INLINE const unsigned char* letters(const unsigned char* p, const unsign
 }
 
 // Letters are taken eight at a time where no bits are pending: 48 bits,
-// three units, and again none pending. The groups come from stretches of at
-// most this many input bytes, for each of which the cursor has room for the
-// most that many bytes can write (a unit writes at most 15 bytes, with a
-// 16-byte copy; a group that starts before the end of a stretch reads up to
-// 7 bytes past it).
-constexpr std::size_t STRETCH = 1024;
-constexpr std::size_t STRETCH_ROOM = (STRETCH + 8) * 15 + 16;
-
-// A unit of a group, written without a room check (see STRETCH).
-template <class Sink, class Cursor>
-RUNEMAP_INLINE void emit_unit(Sink& sink, Cursor& cursor, std::uint16_t u) {
-  if (cursor.put_unit(u)) [[likely]] return;
-  sink.commit(cursor);
-  sink.code_point(u);
-  cursor = sink.cursor();
-}
+// three units, and again none pending. The groups come from stretches (see
+// STRETCH); a group that starts before the end of a stretch reads up to 7
+// bytes past it.
+constexpr std::size_t STRETCH_ROOM = stretch_room(8);
 
 // Where a run stands between calls.
 struct State {
@@ -160,10 +148,7 @@ const unsigned char* in_buffer(const unsigned char* p, const unsigned char* end,
               break;
             }
             stretch_end = static_cast<std::size_t>(end - p) - 8 >= STRETCH ? p + STRETCH : end - 7;
-            if (!cursor.has_room(STRETCH_ROOM)) {
-              sink.commit(cursor);
-              cursor = sink.cursor();
-            }
+            make_room_for_stretch(sink, cursor, STRETCH_ROOM);
           }
           const std::uint32_t high = four_letters(p);
           const std::uint32_t low = four_letters(p + 4);

@@ -80,12 +80,9 @@ RUNEMAP_INLINE bool has_shape(std::uint32_t w) {
   return (w & Shape<Length>::mask) == Shape<Length>::pattern;
 }
 
-// The shape loops take their characters from stretches of at most this
-// many input bytes, for each of which the cursor has room for the most that
-// many characters can write (a character writes at most 15 bytes, with a
-// 16-byte copy): then the loops need no room check per character.
-constexpr std::size_t STRETCH = 1024;
-constexpr std::size_t STRETCH_ROOM = (STRETCH + 4) * 15 + 16;
+// The shape loops take their characters from stretches (see STRETCH); the
+// last character of one may take 4 bytes past it.
+constexpr std::size_t STRETCH_ROOM = stretch_room(4);
 
 // The run of well-formed sequences of one length at p, while four bytes
 // are left to load and p is before `last_load` (the end of the stretch). Up
@@ -132,10 +129,7 @@ const unsigned char* in_buffer(const unsigned char* p, const unsigned char* end,
     if (left >= 4 && p[0] >= 0xC0) {
       if (stretch_end == nullptr || p > stretch_end) {
         stretch_end = left - 4 > STRETCH ? p + STRETCH : end - 4;
-        if (!cursor.has_room(STRETCH_ROOM)) {
-          sink.commit(cursor);
-          cursor = sink.cursor();
-        }
+        make_room_for_stretch(sink, cursor, STRETCH_ROOM);
       }
       const std::uint32_t w = load_le32(p);
       if (has_shape<3>(w)) {
